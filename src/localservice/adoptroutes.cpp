@@ -111,7 +111,7 @@ Reply offerCopies(Call &c) {
                     {adoptId, diveId, c.userId, (*b)[0], buddy, int(allowMedia), Service::now()});
             const QString from = personName(c.service, c.userId);
             raiseNotice(c.service, (*b)[0].toString(), QStringLiteral("dive_adopt_request"),
-                        noticeWordsFor(c.service, (*b)[0].toString(), NoticeWords::AdoptRequest, from), QString(),
+                        NoticeWords::AdoptRequest, from, QString(),
                         Json{{"adopt_id", adoptId.toStdString()}, {"from_name", from.toStdString()},
                              {"peer_user_id", c.userId.toStdString()}});
         }
@@ -169,9 +169,7 @@ void answered(Call &c, const Row &adopt, bool accepted) {
     const QString name = personName(c.service, c.userId);
     raiseNotice(c.service, from.toString(),
                 accepted ? QStringLiteral("dive_adopt_accepted") : QStringLiteral("dive_adopt_declined"),
-                noticeWordsFor(c.service, from.toString(),
-                               accepted ? NoticeWords::AdoptAccepted : NoticeWords::AdoptDeclined, name),
-                QString(),
+                accepted ? NoticeWords::AdoptAccepted : NoticeWords::AdoptDeclined, name, QString(),
                 Json{{"dive_id", adopt[1].toString().toStdString()}, {"adopt_id", adopt[0].toString().toStdString()},
                      {"peer_name", name.toStdString()}});
 }

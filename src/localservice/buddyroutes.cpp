@@ -237,11 +237,16 @@ Reply invite(Call &c) {
     if (!peer.isNull()) {
         const QString name = personName(c.service, c.userId);
         const QString language = noticeLanguage(c.service, peer.toString());
+        NoticeWording wording;
+        wording.title = NoticeWords::BuddyInvite;
+        wording.body = NoticeWords::BuddyInviteBody;
+        wording.name = name;
         raiseNotice(c.service, peer.toString(), QStringLiteral("buddy_invite"),
                     noticeWords(language, NoticeWords::BuddyInvite, name),
                     noticeWords(language, NoticeWords::BuddyInviteBody),
                     Json{{"link_id", id.toStdString()}, {"peer_name", name.toStdString()},
-                         {"peer_user_id", c.userId.toStdString()}});
+                         {"peer_user_id", c.userId.toStdString()}},
+                    wording);
     }
     return Reply::json(201, linkJson(c.service, c.userId, *linkOf(c, id)));
 }

@@ -372,9 +372,7 @@ Reply createDisclosure(Call &c) {
         const bool medical = kind == QLatin1String("medical");
         raiseNotice(c.service, grantee.toString(),
                     medical ? QStringLiteral("medical_shared") : QStringLiteral("certification_shared"),
-                    noticeWordsFor(c.service, grantee.toString(),
-                                   medical ? NoticeWords::MedicalShared : NoticeWords::CertificationsShared, owner),
-                    QString(),
+                    medical ? NoticeWords::MedicalShared : NoticeWords::CertificationsShared, owner, QString(),
                     Json{{"disclosure_id", id.toStdString()}, {"peer_name", owner.toStdString()},
                          {"peer_user_id", c.userId.toStdString()}});
     }

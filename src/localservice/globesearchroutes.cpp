@@ -5,6 +5,7 @@
 #include "accounts.h"
 #include "fields.h"
 #include "media.h"
+#include "notices.h"
 #include "router.h"
 #include "service.h"
 #include "store.h"
@@ -229,6 +230,7 @@ Reply search(Call &c) {
 // What linked buddies shared lately, newest first.
 Reply feed(Call &c) {
     Store &db = c.service.store();
+    const QString untitled = noticeWordsFor(c.service, c.userId, NoticeWords::UntitledDive);
     Json cards = Json::array();
     for (const Row &r : db.rows(
              QStringLiteral(
@@ -245,10 +247,11 @@ Reply feed(Call &c) {
                  " OR (l.from_user = x.grantee_id AND l.to_user = x.owner_id)))"
                  " ORDER BY d.started_at DESC, d.id LIMIT 20"),
              {c.userId, c.userId})) {
+        // The site's name, else the word for a dive in the caller's language.
         const QString site = r[3].toString();
         Json card = {{"id", ("buddy-dive-" + r[0].toString()).toStdString()},
                      {"kind", "buddy_dive"},
-                     {"title", (site.isEmpty() ? QStringLiteral("Duik") : site).toStdString()},
+                     {"title", (site.isEmpty() ? untitled : site).toStdString()},
                      {"body", ""},
                      {"source", r[6].toString().toStdString()},
                      {"at", instantJson(r[1].toLongLong())},

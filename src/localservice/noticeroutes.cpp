@@ -25,13 +25,16 @@ const QStringList answeredKinds{QStringLiteral("buddy_invite"), QStringLiteral("
                                 QStringLiteral("dive_adopt_request"), QStringLiteral("group_invite"),
                                 QStringLiteral("group_join_request")};
 
-Json noticeJson(const Row &r) {
+// A notice's row as listed, its service words in `language`.
+Json noticeJson(const Row &r, const QString &language) {
     Json payload = Json::parse(r[4].toString().toStdString(), nullptr, false);
     if (!payload.is_object()) payload = Json::object();
+    const QString title = noticeTextNow(language, r[2].toString(), r[7], r[9], r[10]);
+    const QString body = noticeTextNow(language, r[3].toString(), r[8], r[9], r[10]);
     Json out = {{"id", r[0].toString().toStdString()},
                 {"kind", r[1].toString().toStdString()},
-                {"title", r[2].toString().toStdString()},
-                {"body", r[3].toString().toStdString()},
+                {"title", title.toStdString()},
+                {"body", body.toStdString()},
                 {"payload", payload},
                 {"created_at", instantJson(r[5].toLongLong())}};
     if (!r[6].isNull()) out["read_at"] = instantJson(r[6].toLongLong());
@@ -40,13 +43,16 @@ Json noticeJson(const Row &r) {
 
 Reply listNotices(Call &c) {
     const bool unread = c.request.queryValue(QStringLiteral("unread")) == QLatin1String("true");
+    const QString language = noticeLanguage(c.service, c.userId);
     Json out = Json::array();
     for (const Row &r : c.service.store().rows(
-             QStringLiteral("SELECT id, kind, title, body, payload, created_at, read_at FROM notifications"
-                            " WHERE user_id = ? AND (? = 0 OR read_at IS NULL)"
-                            " ORDER BY created_at DESC, rowid DESC LIMIT ?"),
+             QStringLiteral("SELECT n.id, n.kind, n.title, n.body, n.payload, n.created_at, n.read_at, w.title_words,"
+                            " w.body_words, w.name, w.count FROM notifications n"
+                            " LEFT JOIN notice_words w ON w.notice_id = n.id"
+                            " WHERE n.user_id = ? AND (? = 0 OR n.read_at IS NULL)"
+                            " ORDER BY n.created_at DESC, n.rowid DESC LIMIT ?"),
              {c.userId, int(unread), noticesListed}))
-        out.push_back(noticeJson(r));
+        out.push_back(noticeJson(r, language));
     return Reply::json(200, out);
 }
 
@@ -201,11 +207,16 @@ Reply sendMessage(Call &c) {
         Json payload{{"link_id", linkId.toStdString()}, {"peer_name", name.toStdString()},
                      {"peer_user_id", c.userId.toStdString()}};
         if (!inGroup.isEmpty()) payload["group_id"] = inGroup.toStdString();
+        NoticeWording wording;
+        wording.title = NoticeWords::ChatFrom;
+        wording.name = name;
         if (db.exec(QStringLiteral("UPDATE notifications SET title = ?, body = ?, created_at = ?, payload = ?"
                                    " WHERE user_id = ? AND kind = 'chat' AND read_at IS NULL"
                                    " AND json_extract(payload, '$.link_id') = ?"),
                     {title, preview, now, QString::fromStdString(payload.dump()), peer, linkId}) == 0)
-            raiseNotice(c.service, peer, QStringLiteral("chat"), title, preview, payload);
+            raiseNotice(c.service, peer, QStringLiteral("chat"), title, preview, payload, wording);
+        else
+            keepNoticeWording(c.service, peer, QStringLiteral("chat"), "link_id", linkId, wording);
     });
     const auto r = db.row(
         QStringLiteral("SELECT id, sender_id, body, created_at, read_at FROM chat_messages WHERE id = ?"), {id});

@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <iterator>
 
 namespace localservice {
@@ -72,19 +71,22 @@ const char *const wordings[][5] = {
      "%1 a commenté votre voyage", "%1 comentó tu viaje"},
     {"%1 reageerde op je reis", "%1 reacted to your trip", "%1 hat auf deine Reise reagiert",
      "%1 a réagi à votre voyage", "%1 reaccionó a tu viaje"},
+    {"Duik", "Dive", "Tauchgang", "Plongée", "Inmersión"},
 };
-static_assert(std::size(wordings) == std::size_t(NoticeWords::TripReaction) + 1);
+static_assert(std::size(wordings) == std::size_t(NoticeWords::UntitledDive) + 1);
 
 } // namespace
 
 QString noticeLanguage(Service &service, const QString &userId) {
     const QString locale =
         service.store().value(QStringLiteral("SELECT locale FROM users WHERE id = ?"), {userId}).toString();
-    return languages.contains(locale) ? locale : languages.first();
+    // English, as the client's copy table falls back to it, for an account that named none.
+    return languages.contains(locale) ? locale : QStringLiteral("en");
 }
 
 QString noticeWords(const QString &language, NoticeWords words, const QString &name, qsizetype count) {
-    const qsizetype column = std::max<qsizetype>(languages.indexOf(language), 0);
+    const qsizetype at = languages.indexOf(language);
+    const qsizetype column = at >= 0 ? at : languages.indexOf(QStringLiteral("en"));
     const QString text = QString::fromUtf8(wordings[std::size_t(words)][column]);
     // One pass, so a name holding "%2" stays as written.
     return text.contains(QLatin1String("%2"))   ? text.arg(name, QString::number(count))
@@ -97,13 +99,53 @@ QString noticeWordsFor(Service &service, const QString &userId, NoticeWords word
     return noticeWords(noticeLanguage(service, userId), words, name, count);
 }
 
+namespace {
+
+QVariant wordsIndex(const std::optional<NoticeWords> &words) {
+    return words ? QVariant(int(*words)) : QVariant(QMetaType(QMetaType::Int));
+}
+
+} // namespace
+
+void keepNoticeWording(Service &service, const QString &userId, const QString &kind, const char *key,
+                       const QString &value, const NoticeWording &wording) {
+    if (!wording.title && !wording.body) return;
+    service.store().exec(QStringLiteral("INSERT OR REPLACE INTO notice_words (notice_id, title_words, body_words, name,"
+                                        " count) SELECT id, ?, ?, ?, ? FROM notifications WHERE user_id = ?"
+                                        " AND kind = ? AND read_at IS NULL AND json_extract(payload, ?) = ?"),
+                         {wordsIndex(wording.title), wordsIndex(wording.body), wording.name, qint64(wording.count),
+                          userId, kind, QStringLiteral("$.") + QLatin1String(key), value});
+}
+
+QString noticeTextNow(const QString &language, const QString &stored, const QVariant &words, const QVariant &name,
+                      const QVariant &count) {
+    bool ok = false;
+    const int index = words.isNull() ? -1 : words.toInt(&ok);
+    if (!ok || index < 0 || index >= int(std::size(wordings))) return stored;
+    return noticeWords(language, NoticeWords(index), name.toString(), count.toLongLong());
+}
+
 void raiseNotice(Service &service, const QString &userId, const QString &kind, const QString &title,
-                 const QString &body, const Json &payload) {
+                 const QString &body, const Json &payload, const NoticeWording &wording) {
     if (userId.isEmpty()) return;
+    const QString id = newId();
     service.store().exec(QStringLiteral("INSERT INTO notifications (id, user_id, kind, title, body, payload,"
                                         " created_at) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                         {newId(), userId, kind, title, body, QString::fromStdString(payload.dump()),
-                          Service::now()});
+                         {id, userId, kind, title, body, QString::fromStdString(payload.dump()), Service::now()});
+    if (wording.title || wording.body)
+        service.store().exec(QStringLiteral("INSERT INTO notice_words (notice_id, title_words, body_words, name, count)"
+                                            " VALUES (?, ?, ?, ?, ?)"),
+                             {id, wordsIndex(wording.title), wordsIndex(wording.body), wording.name,
+                              qint64(wording.count)});
+}
+
+void raiseNotice(Service &service, const QString &userId, const QString &kind, NoticeWords title,
+                 const QString &name, const QString &body, const Json &payload, qsizetype count) {
+    NoticeWording wording;
+    wording.title = title;
+    wording.name = name;
+    wording.count = count;
+    raiseNotice(service, userId, kind, noticeWordsFor(service, userId, title, name, count), body, payload, wording);
 }
 
 void settleNotices(Service &service, const QString &userId, const QString &kind, const char *key,

@@ -682,6 +682,14 @@ const QList<QStringList> &schemaSteps() {
                            " status TEXT NOT NULL, created_at INTEGER NOT NULL)"),
             QStringLiteral("CREATE INDEX IF NOT EXISTS site_catalog_suggestions_by_site ON site_catalog_suggestions(site_id)"),
         },
+        {
+            // The service's own words of a notice (which of them, and what fills them in),
+            // beside the words as first written, so that a notice reads in its addressee's
+            // language of the moment it is read.
+            QStringLiteral("CREATE TABLE IF NOT EXISTS notice_words (notice_id TEXT PRIMARY KEY"
+                           " REFERENCES notifications(id) ON DELETE CASCADE, title_words INTEGER, body_words INTEGER,"
+                           " name TEXT NOT NULL, count INTEGER NOT NULL)"),
+        },
     };
     return steps;
 }

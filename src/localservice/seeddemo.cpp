@@ -165,18 +165,16 @@ void ensureDemoBuddy(Service &s, const QString &password) {
 
 // A short chat between the two demo accounts and a few unread notices from Lotte; made
 // once, also for a data folder seeded before chats existed.
-// Lotte's seeded notices still waiting are worded again in the demo account's language,
-// which its owner may have changed since they were made.
+// Lotte's seeded notices still waiting keep the words they are made of, so that they read
+// in the demo account's language of the moment, also in a data folder seeded before.
 void rewordDemoNotices(Service &s, const QVariant &demoId, const QVariant &lotte) {
-    const QString language = noticeLanguage(s, demoId.toString());
-    const QString name = QStringLiteral("Lotte Bakker");
-    Store &db = s.store();
-    db.exec(QStringLiteral("UPDATE notifications SET title = ? WHERE user_id = ? AND kind = 'chat' AND read_at IS NULL"
-                           " AND json_extract(payload, '$.peer_user_id') = ?"),
-            {noticeWords(language, NoticeWords::ChatFrom, name), demoId, lotte});
-    db.exec(QStringLiteral("UPDATE notifications SET title = ? WHERE user_id = ? AND kind = 'dive_heart'"
-                           " AND read_at IS NULL AND json_extract(payload, '$.peer_name') = ?"),
-            {noticeWords(language, NoticeWords::DiveHeart, name), demoId, name});
+    NoticeWording chat;
+    chat.title = NoticeWords::ChatFrom;
+    chat.name = QStringLiteral("Lotte Bakker");
+    keepNoticeWording(s, demoId.toString(), QStringLiteral("chat"), "peer_user_id", lotte.toString(), chat);
+    NoticeWording heart = chat;
+    heart.title = NoticeWords::DiveHeart;
+    keepNoticeWording(s, demoId.toString(), QStringLiteral("dive_heart"), "peer_name", heart.name, heart);
 }
 
 void ensureDemoChat(Service &s) {
@@ -218,18 +216,15 @@ void ensureDemoChat(Service &s) {
         const Json peer = {{"link_id", link.toString().toStdString()},
                            {"peer_name", "Lotte Bakker"},
                            {"peer_user_id", lotte.toString().toStdString()}};
-        const QString language = noticeLanguage(s, demoId.toString());
         const QString lotteName = QStringLiteral("Lotte Bakker");
-        raiseNotice(s, demoId.toString(), QStringLiteral("chat"),
-                    noticeWords(language, NoticeWords::ChatFrom, lotteName), lastBody, peer);
+        raiseNotice(s, demoId.toString(), QStringLiteral("chat"), NoticeWords::ChatFrom, lotteName, lastBody, peer);
         const QVariant dive = db.value(QStringLiteral("SELECT id FROM dives WHERE user_id = ? ORDER BY started_at DESC"
                                                       " LIMIT 1"),
                                        {demoId});
         if (!dive.toString().isEmpty()) {
             db.exec(QStringLiteral("INSERT OR IGNORE INTO dive_hearts (dive_id, user_id, created_at) VALUES (?, ?, ?)"),
                     {dive, lotte, now});
-            raiseNotice(s, demoId.toString(), QStringLiteral("dive_heart"),
-                        noticeWords(language, NoticeWords::DiveHeart, lotteName), QString(),
+            raiseNotice(s, demoId.toString(), QStringLiteral("dive_heart"), NoticeWords::DiveHeart, lotteName, QString(),
                         Json{{"dive_id", dive.toString().toStdString()}, {"peer_name", "Lotte Bakker"}});
         }
         db.exec(QStringLiteral("INSERT INTO service_state (key, value) VALUES ('demo_chat', '1')"));

@@ -112,10 +112,8 @@ Reply createShares(Call &c) {
                 Json payload = {{"peer_name", owner.toStdString()}, {"peer_user_id", c.userId.toStdString()}};
                 if (newDives.size() == 1) payload["dive_id"] = newDives.first().toStdString();
                 raiseNotice(c.service, grantee, QStringLiteral("dive_share"),
-                            noticeWordsFor(c.service, grantee,
-                                           newDives.size() == 1 ? NoticeWords::DiveShared : NoticeWords::DivesShared,
-                                           owner, newDives.size()),
-                            QString(), payload);
+                            newDives.size() == 1 ? NoticeWords::DiveShared : NoticeWords::DivesShared, owner,
+                            QString(), payload, newDives.size());
             }
             for (const QString &site : sites)
                 granted += db.exec(QStringLiteral("INSERT OR IGNORE INTO shares (owner_id, grantee_id, kind,"

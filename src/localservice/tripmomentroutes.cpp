@@ -280,8 +280,7 @@ Json tripSocialJson(Call &c, const QString &kind, const QString &moment) {
 // The owner hears of what a viewer said or felt about a moment.
 void tellTripOwner(Call &c, const TripAccess &access, const char *kind, const QString &moment, NoticeWords words) {
     if (access.owner) return;
-    raiseNotice(c.service, access.ownerId, QString::fromLatin1(kind),
-                noticeWordsFor(c.service, access.ownerId, words, personName(c.service, c.userId)), QString(),
+    raiseNotice(c.service, access.ownerId, QString::fromLatin1(kind), words, personName(c.service, c.userId), QString(),
                 Json{{"trip_id", c.param("trip").toStdString()},
                      {"trip_name", access.name.toStdString()},
                      {"moment_id", moment.toStdString()}});

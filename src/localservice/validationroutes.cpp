@@ -243,8 +243,7 @@ Reply requestValidation(Call &c) {
             if (!site.toString().isEmpty()) about << site.toString();
             if (day) about << *day;
             raiseNotice(c.service, (*buddy)[1].toString(), QStringLiteral("dive_validation_request"),
-                        noticeWordsFor(c.service, (*buddy)[1].toString(), NoticeWords::ValidationRequest, owner),
-                        about.join(QStringLiteral(" · ")),
+                        NoticeWords::ValidationRequest, owner, about.join(QStringLiteral(" · ")),
                         Json{{"validation_id", id.toStdString()}, {"dive_id", diveId.toStdString()},
                              {"peer_name", owner.toStdString()}, {"peer_user_id", c.userId.toStdString()}});
         }
@@ -405,8 +404,7 @@ Reply answerValidation(Call &c, bool confirm) {
         const QString name = personName(c.service, c.userId);
         raiseNotice(c.service, r[12].toString(),
                     confirm ? QStringLiteral("dive_validated") : QStringLiteral("dive_validation_declined"),
-                    noticeWordsFor(c.service, r[12].toString(),
-                                   confirm ? NoticeWords::ValidationSigned : NoticeWords::ValidationDeclined, name),
+                    confirm ? NoticeWords::ValidationSigned : NoticeWords::ValidationDeclined, name,
                     remark.value_or(QString()),
                     Json{{"dive_id", r[1].toString().toStdString()}, {"validation_id", r[0].toString().toStdString()},
                          {"peer_name", name.toStdString()}});

@@ -287,7 +287,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("linkStatus");
         QTest::addColumn<QString>("outcome");
         QTest::addColumn<bool>("linked");
-        const QString fallback = QStringLiteral("Profielfoto kon niet worden geüpload");
+        const QString fallback = QStringLiteral("Profile photo could not be uploaded");
         QTest::newRow("too large") << "image/png" << 413 << QByteArray("{}") << 200
                                    << t("errMediaTooLarge") + "|413" << false;
         QTest::newRow("too large by code")

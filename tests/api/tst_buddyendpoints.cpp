@@ -212,7 +212,7 @@ private Q_SLOTS:
         QTest::newRow("reject 403") << "rejectBuddyLink" << 403 << QByteArray("{\"detail\":\"Whatever.\"}")
                                     << t("errConfirmEmailFirst") << -1;
         QTest::newRow("reject 500") << "rejectBuddyLink" << 500 << none
-                                    << "Uitnodiging kon niet worden geweigerd." << -1;
+                                    << "Invite could not be declined." << -1;
         QTest::newRow("unlink 200") << "deleteBuddyLink" << 200 << none << t("errBuddyUnlink") << -1;
         QTest::newRow("merge 404 not found")
             << "mergeBuddy" << 404 << QByteArray("{\"detail\":\"Not found\"}") << t("errBuddyMerge") << 404;

@@ -76,12 +76,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("outcome");
         QTest::newRow("dashboard 500")
             << "dashboard"
-            << "/me/dashboard" << 500 << QByteArray("{}") << "Dashboard kon niet worden geladen";
+            << "/me/dashboard" << 500 << QByteArray("{}") << "Dashboard could not be loaded";
         QTest::newRow("dashboard 204 is read") << "dashboard"
                                                << "/me/dashboard" << 204 << QByteArray("") << "decoding";
         QTest::newRow("stats 404") << "stats"
                                    << "/me/stats" << 404 << QByteArray("{}")
-                                   << "Statistieken konden niet worden geladen";
+                                   << "Statistics could not be loaded";
         QTest::newRow("feed 503") << "feed"
                                   << "/me/timeline/feed" << 503 << QByteArray("{}")
                                   << t("errTimeline") + "|503";

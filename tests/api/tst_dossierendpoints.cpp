@@ -169,24 +169,24 @@ private Q_SLOTS:
         };
         const char *detail = R"({"detail":"kapot"})";
         row("personal 500", "getPersonal", "GET", "/me/personal", 500, detail,
-            "Persoonlijke gegevens konden niet worden geladen");
+            "Personal details could not be loaded");
         row("personal 201 counts", "getPersonal", "GET", "/me/personal", 201, "{}", "ok");
         row("personal save 422", "patchPersonal", "PATCH", "/me/personal", 422, detail,
-            "Persoonlijke gegevens konden niet worden opgeslagen");
+            "Personal details could not be saved");
         row("medical 404", "getMedical", "GET", "/me/medical", 404, "{}",
-            "Medische gegevens konden niet worden geladen");
+            "Medical details could not be loaded");
         row("medical save 500", "putMedical", "PUT", "/me/medical", 500, "{}",
-            "Medische gegevens konden niet worden opgeslagen");
+            "Medical details could not be saved");
         row("certifications 500", "listCertifications", "GET", "/me/certifications", 500, "{}",
-            "Brevetten konden niet worden geladen");
+            "Certifications could not be loaded");
         row("certifications object", "listCertifications", "GET", "/me/certifications", 200, "{}",
             "decoding");
         row("certifications number", "listCertifications", "GET", "/me/certifications", 200, "[1]",
             "decoding");
         row("certification create 400", "createCertification", "POST", "/me/certifications", 400, "{}",
-            "Brevet kon niet worden opgeslagen");
+            "Certification could not be saved");
         row("certification patch 500", "patchCertification", "PATCH", "/me/certifications/c 1", 500, "{}",
-            "Brevet kon niet worden opgeslagen");
+            "Certification could not be saved");
         row("certification delete 404", "deleteCertification", "DELETE", "/me/certifications/c1", 404, "{}",
             t("errCertDelete"));
         row("credentials object", "listProfessionalCredentials", "GET", "/me/professional-credentials", 200,
@@ -198,33 +198,33 @@ private Q_SLOTS:
         row("credentials facts changed", "listProfessionalCredentials", "GET", "/me/professional-credentials",
             404, R"({"detail":{"code":"facts_changed"}})", t("errFactsChanged"));
         row("credentials 500", "listProfessionalCredentials", "GET", "/me/professional-credentials", 500,
-            "{}", "Beroepsgegevens konden niet worden geladen.");
+            "{}", "Professional details could not be loaded.");
         row("credentials save live token", "putProfessionalCredentials", "PUT",
             "/me/professional-credentials", 400, R"({"detail":"live_token_unavailable"})", t("errLiveToken"));
         row("credentials save 201", "putProfessionalCredentials", "PUT", "/me/professional-credentials", 201,
-            "[]", "Beroepsgegevens konden niet worden opgeslagen.");
+            "[]", "Professional details could not be saved.");
         row("insurance 500", "listInsurance", "GET", "/me/insurance", 500, "{}",
-            "Verzekering kon niet worden geladen");
+            "Insurance could not be loaded");
         row("insurance create 500", "createInsurance", "POST", "/me/insurance", 500, "{}",
-            "Verzekering kon niet worden opgeslagen");
+            "Insurance could not be saved");
         row("insurance delete 404", "deleteInsurance", "DELETE", "/me/insurance/i1", 404, "{}",
             t("errInsDelete"));
         row("contacts 500", "listEmergencyContacts", "GET", "/me/emergency-contacts", 500, "{}",
-            "Noodcontacten konden niet worden geladen");
+            "Emergency contacts could not be loaded");
         row("contact create 500", "createEmergencyContact", "POST", "/me/emergency-contacts", 500, "{}",
-            "Noodcontact kon niet worden opgeslagen");
+            "Emergency contact could not be saved");
         row("contact delete 500", "deleteEmergencyContact", "DELETE", "/me/emergency-contacts/e1", 500, "{}",
             t("errIceDelete"));
         row("outgoing 500", "listOutgoingDisclosures", "GET", "/me/personal/disclosures", 500, "{}",
-            "Gedeelde brevetten konden niet worden geladen");
+            "Shared certifications could not be loaded");
         row("incoming 500", "listIncomingDisclosures", "GET", "/me/personal/disclosures/incoming", 500, "{}",
-            "Ontvangen brevetten konden niet worden geladen");
+            "Received certifications could not be loaded");
         row("incoming object", "listIncomingDisclosures", "GET", "/me/personal/disclosures/incoming", 200,
             "{}", "decoding");
         row("share certification 500", "createDisclosure", "POST", "/me/personal/disclosures", 500, "{}",
-            "Brevet kon niet worden gedeeld");
+            "Certification could not be shared");
         row("share medical 500", "createMedicalDisclosure", "POST", "/me/personal/disclosures", 500, "{}",
-            "Medisch dossier kon niet worden gedeeld");
+            "Medical details could not be shared");
         row("revoke 404", "revokeDisclosure", "POST", "/me/personal/disclosures/s1/revoke", 404, "{}",
             t("errShareRevoke"));
         row("seen 500", "markDisclosureSeen", "POST", "/me/personal/disclosures/s1/seen", 500, "{}",

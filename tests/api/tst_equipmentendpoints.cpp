@@ -137,9 +137,9 @@ private Q_SLOTS:
             QTest::newRow(name) << QString::fromLatin1(op) << QByteArray(method) << QString::fromLatin1(path)
                                 << status << QByteArray(body) << outcome;
         };
-        const QString saveItem = QStringLiteral("Uitrusting kon niet worden opgeslagen");
+        const QString saveItem = QStringLiteral("Gear could not be saved");
         row("list 500", "listEquipment", "GET", "/me/equipment", 500, "{}",
-            "Uitrusting kon niet worden geladen");
+            "Gear could not be loaded");
         row("list object", "listEquipment", "GET", "/me/equipment", 200, "{}", "decoding");
         row("sets 500", "listEquipmentSets", "GET", "/me/equipment-sets", 500, "{}", t("kitSetLoadError"));
         row("sets number", "listEquipmentSets", "GET", "/me/equipment-sets", 200, "[3]", "decoding");

@@ -238,7 +238,7 @@ private Q_SLOTS:
         auto failure = apiFailure(
             f.api->uploadLibraryMedia(tok, "JPEG", QStringLiteral("image/png"), QStringLiteral("r.png")));
         QVERIFY(failure);
-        QCOMPARE(failure->message, QStringLiteral("Foto of video kon niet worden geüpload"));
+        QCOMPARE(failure->message, QStringLiteral("Photo or video could not be uploaded"));
         QCOMPARE(failure->statusCode.value_or(0), 500);
 
         f.fake.clearLog();

@@ -12,7 +12,7 @@ namespace {
 
 using l10n::t;
 
-const QString noBodyYet = QStringLiteral("Locatie kon niet worden voorgesteld.");
+const QString noBodyYet = QStringLiteral("The site could not be suggested.");
 
 QString runSite(HttpPelarvindeApi &api, const QString &op) {
     if (op == "listMine") return outcome(api.listMySites(tok));
@@ -203,7 +203,7 @@ private Q_SLOTS:
         f.fake.route("POST", "/sites", FakeReply::json(500, "{}"));
         QCOMPARE(runSite(*f.api, "create"), UiCopy::translate("de", "errSiteAdd"));
         f.fake.route("POST", "/sites/s1/catalog-suggest", FakeReply::empty(500));
-        QCOMPARE(runSite(*f.api, "suggest"), noBodyYet + "|500");
+        QCOMPARE(runSite(*f.api, "suggest"), UiCopy::translate("de", "errSiteSuggest") + "|500");
     }
 
     void writesReadTheSiteBack() {

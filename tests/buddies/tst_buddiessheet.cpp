@@ -174,7 +174,7 @@ private slots:
         QVERIFY(clickEnabled(f.harness, QStringLiteral("share-dive-d2")));
         QVERIFY(clickEnabled(f.harness, QStringLiteral("share-site-s1")));
         QVERIFY(clickEnabled(f.harness, QStringLiteral("share-selected")));
-        QVERIFY(f.harness.waitFor([&] { return f.harness.text(QStringLiteral("buddies-notice")) == QStringLiteral("3 deling(en) gezet."); }));
+        QVERIFY(f.harness.waitFor([&] { return f.harness.text(QStringLiteral("buddies-notice")) == QStringLiteral("3 share(s) set."); }));
         QVERIFY(clickEnabled(f.harness, QStringLiteral("share-all-dives")));
         QVERIFY(f.harness.waitFor([&] { return f.harness.text(QStringLiteral("buddies-notice")) == l10n::t("alreadyShared"); }));
         const auto sent = f.fake.requests("POST", "/shares");
@@ -200,7 +200,7 @@ private slots:
         QVERIFY(f.harness.isShown(QStringLiteral("shared-dive-d1-u8")));
         const QStringList siteLines = shownTextUnder(f.harness.find(QStringLiteral("shared-site-s2-u8"))).split(QLatin1Char('\n'));
         QVERIFY(siteLines.contains(l10n::t("allDivesAtSite", {{QStringLiteral("site"), QStringLiteral("Lone Rock")}})));
-        QVERIFY2(siteLines.contains(QStringLiteral("1 duiken in één keer stoppen")), qPrintable(siteLines.join(u'|')));
+        QVERIFY2(siteLines.contains(QStringLiteral("Stop 1 dives at once")), qPrintable(siteLines.join(u'|')));
         QVERIFY(clickEnabled(f.harness, QStringLiteral("unshare-site-s2-u8")));
         QVERIFY(f.harness.waitFor([&] { return f.harness.text(QStringLiteral("buddies-notice")) == l10n::t("siteNoLongerShared"); }));
         QVERIFY(clickEnabled(f.harness, QStringLiteral("unshare-dive-d1-u8")));

@@ -64,8 +64,11 @@ private slots:
         QTRY_COMPARE(f.harness.text(QStringLiteral("join-qr-countdown")),
                      l10n::t("leftMinSec", {{QStringLiteral("minutes"), QStringLiteral("4")},
                                             {QStringLiteral("seconds"), QStringLiteral("57")}}));
+        QVERIFY(f.harness.isShown(QStringLiteral("join-qr-withdraw-note")));
         QVERIFY(f.harness.click(QStringLiteral("join-qr-copy")));
         QCOMPARE(f.platform.clipboard.text(), QStringLiteral("https://pelarvinde.app/j/CODE1abcdef"));
+        // Handed out, the code stays: nothing warns of its withdrawal any more.
+        QTRY_VERIFY(!f.harness.isShown(QStringLiteral("join-qr-withdraw-note")));
         f.harness.press(Qt::Key_Escape);
         QVERIFY(f.harness.waitFor([&] { return *first.done; }));
 
@@ -88,6 +91,8 @@ private slots:
         }));
         QCOMPARE(f.fake.count("POST", "/me/join-codes"), 2);
         f.platform.clock.advanceSecs(20);
+        // Past the 15 s the code is kept, and the sheet no longer says it would go.
+        QTRY_VERIFY(!f.harness.isShown(QStringLiteral("join-qr-withdraw-note")));
         f.harness.press(Qt::Key_Escape);
         QVERIFY(f.harness.waitFor([&] { return *third.done; }));
         // Kept: it lived 15 s or more.
@@ -96,7 +101,8 @@ private slots:
     }
 
     // Closed within 15 s without being copied, shared or selected: revoked, and its slot
-    // empty; a renewal then closing revokes only the renewed code.
+    // empty; the sheet says so while it would, and tells when it did. A renewal then
+    // closing revokes only the renewed code.
     void anUnshownCodeIsRevokedOnAQuickClose() {
         BuddiesFixture f;
         QVERIFY2(f.hosted, qPrintable(f.harness.error()));
@@ -104,11 +110,16 @@ private slots:
         f.fake.route("DELETE", "/me/join-codes/{id}", FakeReply::empty(204));
         auto first = testing::startViewTask(showJoinQrSheet(f.api.get(), f.session));
         QVERIFY(f.harness.waitForShown(QStringLiteral("join-qr-url")));
+        QCOMPARE(f.harness.text(QStringLiteral("join-qr-withdraw-note")),
+                 l10n::t("joinQrWithdrawNote", {{QStringLiteral("seconds"), QStringLiteral("15")}}));
         f.platform.clock.advanceSecs(14);
+        QTRY_COMPARE(f.harness.text(QStringLiteral("join-qr-withdraw-note")),
+                     l10n::t("joinQrWithdrawNote", {{QStringLiteral("seconds"), QStringLiteral("1")}}));
         f.harness.press(Qt::Key_Escape);
         QVERIFY(f.harness.waitFor([&] { return *first.done; }));
         QVERIFY(f.fake.waitForRequests(2));
         QCOMPARE(f.fake.count("DELETE", "/me/join-codes/c1"), 1);
+        QVERIFY(f.harness.waitFor([&] { return f.harness.text(QStringLiteral("snack-bar-text")) == l10n::t("joinQrWithdrawn"); }));
 
         auto second = testing::startViewTask(showJoinQrSheet(f.api.get(), f.session));
         QVERIFY(f.harness.waitFor([&] {

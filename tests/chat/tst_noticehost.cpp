@@ -101,9 +101,9 @@ struct HostFixture {
 class NoticeHostTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // Three unread notices show on the banner one after another, each once; a new access
-    // token shows them again.
-    void bannerShowsEachNoticeOnceUntilTheTokenChanges() {
+    // Three unread notices show on the banner one after another, each once; a refreshed
+    // access token of the same account shows none of them again, another account does.
+    void bannerShowsEachNoticeOncePerAccount() {
         HostFixture h;
         h.f.fake.route("GET", "/me/notifications",
                        FakeReply::json(200, items({noticeJson("n1", "dive_heart"), noticeJson("n2", "dive_share"),
@@ -125,7 +125,13 @@ private Q_SLOTS:
         h.host->sessionChanged();
         QVERIFY(h.f.harness.waitFor([&] { return !h.host->refreshing(); }));
         QVERIFY(!h.host->bannerShown());
+        const int before = h.host->refreshesRun();
         h.f.session.accessToken = QStringLiteral("tok2");
+        h.host->sessionChanged();
+        QVERIFY(h.f.harness.waitFor([&] { return h.host->refreshesRun() > before && !h.host->refreshing(); }));
+        QVERIFY(!h.host->bannerShown());
+        h.f.session.userId = QStringLiteral("someone-else");
+        h.f.session.accessToken = QStringLiteral("tok3");
         h.host->sessionChanged();
         QVERIFY(h.f.harness.waitFor([&] { return h.host->bannerId() == u"n1"; }));
     }

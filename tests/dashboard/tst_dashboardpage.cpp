@@ -5,6 +5,7 @@
 
 #include <QQuickItem>
 #include <QRegularExpression>
+#include <functional>
 
 using namespace testing;
 using l10n::t;
@@ -41,13 +42,26 @@ private Q_SLOTS:
         QVERIFY(f.harness.waitForShown(QStringLiteral("dashboard-stats")));
         QVERIFY(f.harness.text(QStringLiteral("dashboard-greeting")).endsWith(QStringLiteral(", Mara")));
         QCOMPARE(f.harness.text(QStringLiteral("dashboard-stat-dives-value")), QStringLiteral("1,234"));
-        QCOMPARE(f.harness.text(QStringLiteral("dashboard-stat-time-value")), QStringLiteral("1 u 0 min"));
+        QCOMPARE(f.harness.text(QStringLiteral("dashboard-stat-time-value")), QStringLiteral("1 h 0 min"));
         QCOMPARE(f.harness.text(QStringLiteral("dashboard-stat-depth-value")), QStringLiteral("30.5 m"));
         QCOMPARE(f.harness.text(QStringLiteral("dashboard-last-dive-site")), t("withoutSite"));
         QCOMPARE(f.harness.text(QStringLiteral("dashboard-buddies-count")), QStringLiteral("2"));
         QVERIFY(f.harness.isShown(QStringLiteral("dashboard-month-bar-2025-04")));
         QCOMPARE(f.harness.find(QStringLiteral("dashboard-month-bar-2025-03"))->height(), 4.0);
         QCOMPARE(f.harness.find(QStringLiteral("dashboard-month-bar-2025-04"))->height(), 64.0);
+        // The months and the last species are worded in the interface's language; the
+        // species keeps the name the service gives it.
+        // The bars' labels are painted by the chart's plot.
+        QStringList months;
+        const std::function<void(QQuickItem *)> findPlot = [&](QQuickItem *item) {
+            if (!item || !months.isEmpty()) return;
+            if (item->property("labels").typeId() == QMetaType::QStringList) months = item->property("labels").toStringList();
+            for (QQuickItem *child : item->childItems()) findPlot(child);
+        };
+        findPlot(f.harness.find(QStringLiteral("dashboard-month-chart")));
+        QCOMPARE(months, (QStringList{QStringLiteral("Mar"), QStringLiteral("Apr"), QStringLiteral("13")}));
+        QVERIFY2(testing::shownTextUnder(f.harness.find(QStringLiteral("dashboard-species"))).contains(QStringLiteral("Last: Zeekat")),
+                 qPrintable(testing::shownTextUnder(f.harness.find(QStringLiteral("dashboard-species")))));
         QVERIFY(!f.harness.find(QStringLiteral("dashboard-gear"))->isVisible());
         QVERIFY(!f.harness.isShown(QStringLiteral("dashboard-cert-card")));
         // The buddy step is done, the dive step too: two of four.
@@ -116,8 +130,8 @@ private Q_SLOTS:
         f.fake.route("GET", "/me/dashboard", FakeReply::json(503, "{}"));
         runDetached(showDashboardPage(f.api.get(), f.session, {}), "dashboard");
         QVERIFY(f.harness.waitForShown(QStringLiteral("dashboard-error")));
-        QCOMPARE(f.harness.text(QStringLiteral("dashboard-error")), QStringLiteral("Dashboard kon niet worden geladen"));
-        QVERIFY(f.harness.text(QStringLiteral("dashboard-greeting")).endsWith(QStringLiteral(", Duiker")));
+        QCOMPARE(f.harness.text(QStringLiteral("dashboard-error")), QStringLiteral("Dashboard could not be loaded"));
+        QVERIFY(f.harness.text(QStringLiteral("dashboard-greeting")).endsWith(QStringLiteral(", Diver")));
     }
 };
 

@@ -33,8 +33,11 @@ private Q_SLOTS:
     void durations() {
         QCOMPARE(dashboardtexts::durationLabel(0), QStringLiteral("0 min"));
         QCOMPARE(dashboardtexts::durationLabel(59), QStringLiteral("0 min"));
-        QCOMPARE(dashboardtexts::durationLabel(3600), QStringLiteral("1 u 0 min"));
+        QCOMPARE(dashboardtexts::durationLabel(3600), QStringLiteral("1 h 0 min"));
+        QCOMPARE(dashboardtexts::durationLabel(3900), QStringLiteral("1 h 5 min"));
+        UiCopy::bind(QStringLiteral("nl"));
         QCOMPARE(dashboardtexts::durationLabel(3900), QStringLiteral("1 u 5 min"));
+        UiCopy::bind(QStringLiteral("en"));
         QCOMPARE(statstexts::durationLabel(59), QStringLiteral("0 min"));
         QCOMPARE(statstexts::durationLabel(3600),
                  t("durationHoursMinutes", {{QStringLiteral("h"), QStringLiteral("1")}, {QStringLiteral("m"), QStringLiteral("0")}}));
@@ -42,8 +45,11 @@ private Q_SLOTS:
                  t("durationHoursMinutes", {{QStringLiteral("h"), QStringLiteral("1")}, {QStringLiteral("m"), QStringLiteral("30")}}));
     }
 
-    void monthLabelsAreDutch() {
+    void monthLabelsFollowTheLanguage() {
+        QCOMPARE(dashboardtexts::monthLabel(QStringLiteral("2025-03")), QStringLiteral("Mar"));
+        UiCopy::bind(QStringLiteral("nl"));
         QCOMPARE(dashboardtexts::monthLabel(QStringLiteral("2025-03")), QStringLiteral("mrt"));
+        UiCopy::bind(QStringLiteral("en"));
         QCOMPARE(dashboardtexts::monthLabel(QStringLiteral("2025-13")), QStringLiteral("13"));
         QCOMPARE(dashboardtexts::monthLabel(QStringLiteral("2025")), QStringLiteral("2025"));
     }

@@ -264,7 +264,7 @@ private Q_SLOTS:
         f.fake.route("GET", "/me/stats", FakeReply::json(500, "{}"));
         runDetached(showStatsPage(f.api.get(), f.session, FiguresHooks{}), "stats");
         QVERIFY(f.harness.waitForShown(QStringLiteral("stats-error")));
-        QCOMPARE(f.harness.text(QStringLiteral("stats-error")), QStringLiteral("Statistieken konden niet worden geladen"));
+        QCOMPARE(f.harness.text(QStringLiteral("stats-error")), QStringLiteral("Statistics could not be loaded"));
         f.fake.route("GET", "/me/stats", FakeReply::json(200, statsOf(3)));
         QCOMPARE(f.harness.focusedKey(), QStringLiteral("stats-period-all"));
         f.harness.press(Qt::Key_Return);

@@ -11,11 +11,10 @@
 
 namespace {
 
-const QString kNoHelper =
-    QStringLiteral("Geen libdc-helper gevonden. Plaats libdc-helper naast de app of kies een dump.");
-const QString kReadFailed = QStringLiteral(
-    "Live uitlezen is mislukt. Controleer USB-rechten (udev/plugdev) of kies een dumpbestand.");
-const QString kDecodeFailed = QStringLiteral("Dump decoderen mislukt. Controleer merk en type.");
+const QString kNoHelper = QStringLiteral("No libdc-helper found. Put libdc-helper next to the app or choose a dump.");
+const QString kReadFailed =
+    QStringLiteral("Live download failed. Check the USB permissions (udev/plugdev) or choose a dump file.");
+const QString kDecodeFailed = QStringLiteral("Decoding the dump failed. Check the brand and model.");
 const QByteArray kRawDump("\x01\x02raw dive computer bytes\xFF", 26);
 
 // The stub parser under the name a search place expects.
@@ -247,8 +246,8 @@ private Q_SLOTS:
         clock.start();
         const QString result = decode(scanner, QStringLiteral("hang"));
         QVERIFY(clock.elapsed() < 10'000);
-        QCOMPARE(result, QStringLiteral("error: Dump decoderen duurde langer dan 5 minuten en is afgebroken. "
-                                        "Controleer merk en type."));
+        QCOMPARE(result, QStringLiteral("error: Decoding the dump took longer than 5 minutes and was stopped. "
+                                        "Check the brand and model."));
         QVERIFY(leftovers().isEmpty());
         QCOMPARE(std::chrono::milliseconds(IoLiveComputerScanner::kParserTimeout).count(), 300'000);
     }
@@ -266,8 +265,8 @@ private Q_SLOTS:
         };
         QCOMPARE(
             QCoro::waitFor(downloadError(scanner)),
-            QStringLiteral("Live uitlezen is op dit apparaat nog niet beschikbaar. Kies Bluetooth of USB op "
-                           "Android, of een dumpbestand als laatste redmiddel."));
+            QStringLiteral("Live download is not available on this device yet. Choose Bluetooth or USB on "
+                           "Android, or a dump file as a last resort."));
         QVERIFY(dynamic_cast<IoLiveComputerScanner *>(createLiveComputerScanner().get()));
     }
 

@@ -11,25 +11,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("chip");
         QTest::addColumn<QString>("compact");
         QTest::newRow("visibility") << "visibility" << 3 << "Good ( 10 - 30 m)"
-                                    << "Zicht: Good ( 10 - 30 m)"
+                                    << "Visibility: Good ( 10 - 30 m)"
                                     << "Good (10 - 30 m)";
         QTest::newRow("unknown code") << "visibility" << 9 << "9"
-                                      << "Zicht: 9"
+                                      << "Visibility: 9"
                                       << "9";
         QTest::newRow("code zero") << "visibility" << 0 << "0"
-                                   << "Zicht: 0"
+                                   << "Visibility: 0"
                                    << "0";
         QTest::newRow("unknown scale") << "foo" << 1 << "1"
                                        << "foo: 1"
                                        << "1";
         QTest::newRow("current") << "current" << 2 << "Low ( < 2 knots)"
-                                 << "Stroming: Low ( < 2 knots)"
+                                 << "Current: Low ( < 2 knots)"
                                  << "Low (< 2 knots)";
         QTest::newRow("depth class") << "max_depth_class" << 1 << "10 [m]/33 [Ft]"
-                                     << "Max. diepte (klasse): 10 [m]/33 [Ft]"
+                                     << "Max. depth (class): 10 [m]/33 [Ft]"
                                      << "10 m/33 ft";
         QTest::newRow("avg depth class") << "avg_depth_class" << 6 << "60 [m]/198 [Ft]"
-                                         << "Gemiddelde diepte (klasse): 60 [m]/198 [Ft]"
+                                         << "Average depth (class): 60 [m]/198 [Ft]"
                                          << "60 m/198 ft";
         QTest::newRow("weekend") << "weekend_freq" << 4 << "Ultra crowded"
                                  << "Weekend frequency: Ultra crowded"

@@ -79,12 +79,12 @@ private Q_SLOTS:
         QVERIFY(certificationSides(bare).isEmpty());
         const auto numbered = from<CertificationItem>(R"({"id":"c3","agency":"SSI","number":"42"})");
         QCOMPARE(certificationSubtitle(numbered), QStringLiteral("42"));
-        // The role reads in Dutch in every language; a role other than instructor is a divemaster.
+        // A role other than instructor is a divemaster.
         QCOMPARE(
             credentialTitle(from<ProfessionalCredential>(R"({"role":"course_director","agency":"PADI"})")),
             QStringLiteral("Divemaster · PADI"));
         QCOMPARE(credentialTitle(from<ProfessionalCredential>(R"({"role":"instructor","agency":"SSI"})")),
-                 QStringLiteral("Instructeur · SSI"));
+                 QStringLiteral("Instructor · SSI"));
     }
 
     void shareSubtitles() {
@@ -95,7 +95,7 @@ private Q_SLOTS:
         QCOMPARE(disclosureSubtitle(revoked, now), l10n::t("validationRevoked"));
         const auto ended = from<PersonalDisclosure>(
             R"({"id":"d2","audience":"school","expires_at":"2026-05-01T00:00:00Z"})");
-        QCOMPARE(disclosureSubtitle(ended, now), QStringLiteral("Verlopen"));
+        QCOMPARE(disclosureSubtitle(ended, now), QStringLiteral("Expired"));
         const auto three = from<PersonalDisclosure>(
             R"({"id":"d3","audience":"instructor","expires_at":"2026-07-01T00:00:00Z","certification_ids":["a","b","c"]})");
         const QString date = formatDate(three.expiresAt.toDateTime().toLocalTime());
@@ -104,7 +104,7 @@ private Q_SLOTS:
                          {{QStringLiteral("count"), QStringLiteral("3")}, {QStringLiteral("date"), date}}));
         auto medical = three;
         medical.kind = QStringLiteral("medical");
-        QCOMPARE(disclosureSubtitle(medical, now), QStringLiteral("Tot ") + date + QStringLiteral(" · medisch"));
+        QCOMPARE(disclosureSubtitle(medical, now), QStringLiteral("Until ") + date + QStringLiteral(" · medical"));
     }
 
     // Instructors by id or by a buddy's name, then divemasters, then schools; one pick per

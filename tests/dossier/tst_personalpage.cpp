@@ -202,10 +202,10 @@ private Q_SLOTS:
                  QStringLiteral("PADI · AOWD\n77 · voorkant · achterkant"));
         QCOMPARE(shownTextUnder(harness.find(QStringLiteral("personal-cert-c2"))), QStringLiteral("SSI\nachterkant"));
         QCOMPARE(shownTextUnder(harness.find(QStringLiteral("personal-disclosure-out-old"))),
-                 l10n::t("school") + QStringLiteral(" · s***@x.org\nVerlopen"));
+                 l10n::t("school") + QStringLiteral(" · s***@x.org\nExpired"));
         const QString medical = shownTextUnder(harness.find(QStringLiteral("personal-disclosure-out-med")));
-        QVERIFY2(medical.startsWith(l10n::t("doctor") + QStringLiteral(" · d***@x.org\nTot ")) &&
-                     medical.contains(QStringLiteral("2099")) && medical.endsWith(QStringLiteral(" · medisch")),
+        QVERIFY2(medical.startsWith(l10n::t("doctor") + QStringLiteral(" · d***@x.org\nUntil ")) &&
+                     medical.contains(QStringLiteral("2099")) && medical.endsWith(QStringLiteral(" · medical")),
                  qPrintable(medical));
     }
 

@@ -464,6 +464,10 @@ private Q_SLOTS:
         GlobeSearchHit count = searchHit(QStringLiteral("Zeeland"), "place");
         count.subtitle = QStringLiteral("12 duiklocaties · Nederland");
         QCOMPARE(globesearch::placeSubtitle(count), globesearch::siteCountText(12) + QStringLiteral(" · Nederland"));
+        // An area without sites reads so in the interface's language, not in the service's words.
+        GlobeSearchHit empty = searchHit(QStringLiteral("Lelystad"), "place");
+        empty.subtitle = QStringLiteral("Geen duiklocaties in dit gebied · Nederland");
+        QCOMPARE(globesearch::placeSubtitle(empty), l10n::t("noSites") + QStringLiteral(" · Nederland"));
     }
 };
 

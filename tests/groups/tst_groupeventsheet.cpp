@@ -227,7 +227,7 @@ private Q_SLOTS:
         if (status == int(platform::Location::Status::Ok)) {
             QVERIFY(h.waitForShown(QStringLiteral("group-event-coords")));
             const QString coords = h.text(QStringLiteral("group-event-coords"));
-            QVERIFY2(coords.contains(QStringLiteral("Huidige GPS-positie")) && coords.contains(l10n::t("gps")),
+            QVERIFY2(coords.contains(QStringLiteral("Current GPS position")) && coords.contains(l10n::t("gps")),
                      qPrintable(coords));
             QCOMPARE(h.text(QStringLiteral("group-event-lat")), QStringLiteral("52.10000"));
         } else {

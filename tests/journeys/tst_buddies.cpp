@@ -82,7 +82,7 @@ private Q_SLOTS:
         QVERIFY2(j.press(chip), j.why());
         QVERIFY2(j.press(QStringLiteral("share-dive-") + diveId), j.why());
         QVERIFY2(j.press(QStringLiteral("share-selected")), j.why());
-        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("buddies-notice")) == QStringLiteral("1 deling(en) gezet."); }),
+        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("buddies-notice")) == QStringLiteral("1 share(s) set."); }),
                  qPrintable(j.text(QStringLiteral("buddies-error"))));
         j.acknowledgeMilestones();
         const QString friendId = chip.mid(QStringLiteral("share-buddy-").size());

@@ -94,11 +94,11 @@ private Q_SLOTS:
         QVERIFY2(j.waitFor([&] { return medical().allergies == QStringLiteral("Penicillin"); }),
                  "the medical details were not saved");
         QCOMPARE(medical().bloodType, std::optional<QString>(QStringLiteral("A")));
-        // Filled in, each field still says what it holds, the mobile number in Dutch in every
-        // language, the texts of several lines as the one-line fields.
+        // Filled in, each field still says what it holds, the texts of several lines as the
+        // one-line fields.
         const QList<std::pair<QString, QString>> filledLabels{
             {QStringLiteral("personal-address"), QStringLiteral("Address")},
-            {QStringLiteral("personal-mobile"), QStringLiteral("Mobiel")},
+            {QStringLiteral("personal-mobile"), QStringLiteral("Mobile")},
             {QStringLiteral("personal-remarks"), QStringLiteral("Remarks")},
             {QStringLiteral("personal-allergies"), QStringLiteral("Allergies")}};
         for (const auto &[field, label] : filledLabels)
@@ -136,11 +136,10 @@ private Q_SLOTS:
         QVERIFY2(j.press(QStringLiteral("personal-insurance-add")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("personal-insurance-dialog-company")), j.why());
         QCOMPARE(j.text(QStringLiteral("personal-insurance-dialog-company")), QStringLiteral("DAN"));
-        // The insurance's title and company read in Dutch in every language.
-        QVERIFY2(j.shownText(QStringLiteral("personal-insurance-dialog-panel")).startsWith(QStringLiteral("Verzekering\n")),
+        QVERIFY2(j.shownText(QStringLiteral("personal-insurance-dialog-panel")).startsWith(QStringLiteral("Insurance\n")),
                  qPrintable(j.shownText(QStringLiteral("personal-insurance-dialog-panel"))));
         QCOMPARE(j.shownText(QStringLiteral("personal-insurance-dialog-company-floating-label")),
-                 QStringLiteral("Maatschappij"));
+                 QStringLiteral("Company"));
         QVERIFY2(j.type(QStringLiteral("personal-insurance-dialog-number"), QStringLiteral("P-77")), j.why());
         j.shoot(QStringLiteral("personal-insurance-dialog"));
         QVERIFY2(j.press(QStringLiteral("personal-insurance-dialog-save")), j.why());
@@ -166,7 +165,7 @@ private Q_SLOTS:
         QCOMPARE(credentials().first().memberId, QStringLiteral("PADI-991"));
         QVERIFY2(j.waitShown(QStringLiteral("personal-credential-") + credentials().first().id), j.why());
         QVERIFY(j.shownText(QStringLiteral("personal-credential-") + credentials().first().id)
-                    .startsWith(QStringLiteral("Instructeur · PADI\nPADI-991")));
+                    .startsWith(QStringLiteral("Instructor · PADI\nPADI-991")));
 
         // A certification with a photo of its front, picked from disk and adjusted.
         QTemporaryDir dir;

@@ -1,6 +1,7 @@
 // A diver logs a dive with the keyboard alone: the new dive from the logbook, a site from
 // the suggestions, then a new site with its country, a buddy, the fields further down and
-// the save; on the way a site suggestion is also chosen with the mouse.
+// the save; on the way a site suggestion is also chosen with the mouse. Enter in the site
+// field takes the highlighted suggestion, and the site editor's country is chosen by Enter.
 #include "journey.h"
 #include "testregistry.h"
 
@@ -47,6 +48,7 @@ qreal contentTop(QQuickItem *item, QQuickItem *pane) {
 class KeyboardEditingJourney : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void enterTakesTheHighlightedSuggestion();
     void logADiveByKeyboard() {
         Journey j;
         QVERIFY2(j.startService(), j.why());
@@ -166,6 +168,81 @@ private Q_SLOTS:
         j.shoot(QStringLiteral("keyboard-logbook"));
     }
 };
+
+void KeyboardEditingJourney::enterTakesTheHighlightedSuggestion() {
+    Journey j;
+    QVERIFY2(j.startService(), j.why());
+    const QString email = QStringLiteral("enter@example.org");
+    const QString token = j.createAccount(email);
+    QVERIFY2(!token.isEmpty(), j.why());
+    const QString siteId = j.createSite(token, QStringLiteral("Den Osse"));
+    QVERIFY2(!siteId.isEmpty(), j.why());
+    QVERIFY2(j.launch(), j.why());
+    QVERIFY2(j.signIn(email), j.why());
+    QVERIFY2(j.openLogbook(), j.why());
+    QVERIFY2(j.click(QStringLiteral("nav-new-dive")), j.why());
+    QVERIFY2(j.waitEditorLoaded(), j.why());
+    const QString hit = QStringLiteral("dive-site-hit-") + siteId;
+
+    // A name that is the start of a site's: Enter takes the suggestion under the field,
+    // which shows that it will.
+    QVERIFY2(j.type(QStringLiteral("dive-site"), QStringLiteral("Den Os")), j.why());
+    QVERIFY2(j.waitShown(hit), qPrintable(j.shownText(QStringLiteral("dive-place-view"))));
+    QCOMPARE(j.find(hit)->property("variant").toString(), QStringLiteral("tonal"));
+    j.shoot(QStringLiteral("site-suggestion-highlighted"));
+    j.key(Qt::Key_Return);
+    QVERIFY2(j.waitGone(hit), j.why());
+    QCOMPARE(j.text(QStringLiteral("dive-site")), QStringLiteral("Den Osse"));
+    QVERIFY(!j.isShown(QStringLiteral("extra-site-fields")));
+    QCOMPARE(j.focusedKey(), QStringLiteral("dive-site"));
+
+    // Down then Enter the same; Down once more reaches the new site's row.
+    j.key(Qt::Key_A, Qt::ControlModifier);
+    j.typeText(QStringLiteral("Den Os"));
+    QVERIFY2(j.waitShown(hit), j.why());
+    j.key(Qt::Key_Down);
+    j.key(Qt::Key_Return);
+    QVERIFY2(j.waitGone(hit), j.why());
+    QCOMPARE(j.text(QStringLiteral("dive-site")), QStringLiteral("Den Osse"));
+    QVERIFY(!j.isShown(QStringLiteral("extra-site-fields")));
+    j.key(Qt::Key_A, Qt::ControlModifier);
+    j.typeText(QStringLiteral("Den Os"));
+    QVERIFY2(j.waitShown(hit), j.why());
+    j.key(Qt::Key_Down);
+    j.key(Qt::Key_Down);
+    QCOMPARE(j.find(QStringLiteral("dive-site-create"))->property("variant").toString(), QStringLiteral("tonal"));
+    j.key(Qt::Key_Return);
+    QVERIFY2(j.waitShown(QStringLiteral("extra-site-fields")), j.why());
+    QCOMPARE(j.text(QStringLiteral("dive-site-name")), QStringLiteral("Den Os"));
+
+    // The own site's editor: Tab into the country suggestions and Enter chooses one, the
+    // keyboard back in the country field; Enter in the field takes the first.
+    j.key(Qt::Key_A, Qt::ControlModifier);
+    j.typeText(QStringLiteral("Den Osse"));
+    QVERIFY2(j.waitShown(hit), j.why());
+    j.key(Qt::Key_Return);
+    QVERIFY2(j.waitShown(QStringLiteral("dive-site-info")), j.why());
+    QVERIFY2(j.click(QStringLiteral("dive-site-info")), j.why());
+    QVERIFY2(j.waitShown(QStringLiteral("edit-site-page")), j.why());
+    QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("site-editor-name")) == QStringLiteral("Den Osse"); }),
+             qPrintable(j.text(QStringLiteral("site-editor-name"))));
+    QVERIFY2(j.retype(QStringLiteral("site-editor-country"), QStringLiteral("Netherl")), j.why());
+    QVERIFY2(j.waitShown(QStringLiteral("site-editor-country-NL")), j.why());
+    j.key(Qt::Key_Tab);
+    QCOMPARE(j.focusedKey(), QStringLiteral("site-editor-country-NL"));
+    j.key(Qt::Key_Return);
+    QVERIFY2(j.waitGone(QStringLiteral("site-editor-country-NL")), j.why());
+    QCOMPARE(j.text(QStringLiteral("site-editor-country")), QStringLiteral("Netherlands"));
+    QCOMPARE(j.focusedKey(), QStringLiteral("site-editor-country"));
+    j.key(Qt::Key_A, Qt::ControlModifier);
+    j.typeText(QStringLiteral("Belg"));
+    QVERIFY2(j.waitShown(QStringLiteral("site-editor-country-BE")), j.why());
+    j.key(Qt::Key_Return);
+    QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("site-editor-country")) == QStringLiteral("Belgium"); }),
+             qPrintable(j.text(QStringLiteral("site-editor-country"))));
+    QCOMPARE(j.focusedKey(), QStringLiteral("site-editor-country"));
+    j.shoot(QStringLiteral("site-editor-country-chosen"));
+}
 
 PELARVINDE_TEST(KeyboardEditingJourney)
 #include "tst_keyboardediting.moc"

@@ -69,7 +69,7 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(QStringLiteral("media-editor-picture")), j.why());
         QCOMPARE(j.focusedKey(), QStringLiteral("media-editor-title"));
         QCOMPARE(j.text(QStringLiteral("media-editor-title")), QStringLiteral("Alpha"));
-        QVERIFY2(j.text(QStringLiteral("media-editor-exif")).startsWith(QStringLiteral("Afmeting 96 × 60")),
+        QVERIFY2(j.text(QStringLiteral("media-editor-exif")).startsWith(QStringLiteral("Size 96 × 60")),
                  qPrintable(j.text(QStringLiteral("media-editor-exif"))));
         j.shoot(QStringLiteral("media-editor"));
 
@@ -105,7 +105,7 @@ private Q_SLOTS:
         j.platform.fileDialogs.nextOpen << QStringList{photo};
         QVERIFY2(j.press(QStringLiteral("media-editor-pick")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("media-editor-picture")), j.why());
-        QVERIFY2(j.text(QStringLiteral("media-editor-exif")).startsWith(QStringLiteral("Afmeting 120 × 80")),
+        QVERIFY2(j.text(QStringLiteral("media-editor-exif")).startsWith(QStringLiteral("Size 120 × 80")),
                  qPrintable(j.text(QStringLiteral("media-editor-exif"))));
         QVERIFY2(j.type(QStringLiteral("media-editor-title"), QStringLiteral("Manta")), j.why());
         j.shoot(QStringLiteral("media-editor-new"));
@@ -158,7 +158,7 @@ private Q_SLOTS:
                                   .toLocalTime()
                                   .toString(QStringLiteral("MMM d, yyyy HH:mm"));
         const QString facts = j.text(QStringLiteral("media-editor-exif"));
-        QVERIFY2(facts.startsWith(QStringLiteral("Opname ") + taken + QStringLiteral("\nAfmeting 1080 × 1920\nDuur 13 s\n")),
+        QVERIFY2(facts.startsWith(QStringLiteral("Taken ") + taken + QStringLiteral("\nSize 1080 × 1920\nDuration 13 s\n")),
                  qPrintable(facts));
         QVERIFY2(facts.endsWith(UiCopy::t(QStringLiteral("sourceVideoFile"))), qPrintable(facts));
         j.shoot(QStringLiteral("media-editor-video"));

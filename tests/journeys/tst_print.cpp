@@ -88,7 +88,7 @@ private Q_SLOTS:
         QVERIFY2(j.press(QStringLiteral("print-preview-print")), j.why());
         QVERIFY2(j.waitFor([&] { return !j.platform.urlOpener.opened.isEmpty(); }), "the viewer was not asked");
         const QString opened = j.platform.urlOpener.opened.last().toLocalFile();
-        QVERIFY2(opened.endsWith(QStringLiteral("/pelarvinde-logboek.pdf")), qPrintable(opened));
+        QVERIFY2(opened.endsWith(QStringLiteral("/pelarvinde-logbook.pdf")), qPrintable(opened));
         QVERIFY2(QFileInfo(opened).size() > 0, qPrintable(opened));
         const QString text = pdfTextOf(opened);
         QVERIFY2(text.contains(QStringLiteral("DIVE 001 / 2")), qPrintable(text));

@@ -107,7 +107,7 @@ private Q_SLOTS:
         QVERIFY(j.findIn(body(catalogId), QStringLiteral("site-detail-make-copy")));
         QVERIFY(!j.findIn(body(catalogId), QStringLiteral("site-detail-edit")));
         QVERIFY(j.shownText(body(catalogId)).contains(l10n::t("siteCatalogReadOnly")));
-        QVERIFY(j.shownText(body(catalogId)).contains(QStringLiteral("Stroming: ")));
+        QVERIFY(j.shownText(body(catalogId)).contains(QStringLiteral("Current: ")));
         shootAll(j, QStringLiteral("site-catalog"), body(catalogId));
 
         // The suggestion: nothing changed, one coordinate, off the globe, then a note.

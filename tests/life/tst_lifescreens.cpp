@@ -48,7 +48,7 @@ private Q_SLOTS:
         QTRY_VERIFY(f.harness.isShown(QStringLiteral("life-collection-taxon-s0")));
         // The column is opaque: the globe's panels under the page do not show through the tiles.
         QCOMPARE(f.harness.property(QStringLiteral("life-collection-bevel"), "color").value<QColor>().alpha(), 255);
-        QCOMPARE(f.harness.text(QStringLiteral("life-collection-count")), QStringLiteral("1 gezien"));
+        QCOMPARE(f.harness.text(QStringLiteral("life-collection-count")), QStringLiteral("1 seen"));
         // The search matches the scientific name too, in any case.
         QVERIFY(f.harness.type(QStringLiteral("life-collection-search"), QStringLiteral("CHELONIA")));
         QTRY_VERIFY(f.harness.isShown(QStringLiteral("life-collection-taxon-s0")));
@@ -58,7 +58,7 @@ private Q_SLOTS:
 
         QVERIFY(f.harness.click(QStringLiteral("life-collection-tab-1")));
         QTRY_VERIFY(f.harness.isShown(QStringLiteral("life-collection-site-x")));
-        QVERIFY(f.harness.text(QStringLiteral("life-collection-site-subtitle-x")).endsWith(QStringLiteral("3 van 12")));
+        QVERIFY(f.harness.text(QStringLiteral("life-collection-site-subtitle-x")).endsWith(QStringLiteral("3 of 12")));
         QVERIFY(f.harness.click(QStringLiteral("life-collection-site-toggle-x")));
         QTRY_VERIFY(f.harness.isShown(QStringLiteral("life-collection-site-progress-x")));
         QCOMPARE(f.harness.property(QStringLiteral("life-collection-site-progress-x"), "value").toDouble(), 0.25);
@@ -68,12 +68,12 @@ private Q_SLOTS:
         QTRY_COMPARE(f.harness.find(QStringLiteral("life-collection-site-progress-fill-x"))->width(),
                      f.harness.property(QStringLiteral("life-collection-site-progress-x"), "availableWidth").toDouble() / 4);
         QCOMPARE(f.harness.text(QStringLiteral("life-collection-missing-toggle-x")),
-                 QStringLiteral("Nog niet gezien (9)"));
+                 QStringLiteral("Not seen yet (9)"));
         QVERIFY(!f.harness.isShown(QStringLiteral("life-collection-taxon-m0")));
         QVERIFY(f.harness.click(QStringLiteral("life-collection-missing-toggle-x")));
         QTRY_VERIFY(f.harness.isShown(QStringLiteral("life-collection-taxon-m8")));
         QCOMPARE(f.harness.text(QStringLiteral("life-collection-missing-toggle-x")),
-                 QStringLiteral("Nog niet gezien verbergen"));
+                 QStringLiteral("Hide not seen yet"));
         // A species down the list, by keyboard.
         f.harness.find(QStringLiteral("life-collection-taxon-m8"))->forceActiveFocus();
         f.harness.press(Qt::Key_Return);
@@ -97,7 +97,7 @@ private Q_SLOTS:
         auto shown = showLifeCollectionPage(f.api.get(), f.session, {});
         QTRY_VERIFY(f.harness.isShown(QStringLiteral("life-collection-message")));
         QCOMPARE(f.harness.text(QStringLiteral("life-collection-message")), t("collectionEmpty"));
-        QCOMPARE(f.harness.text(QStringLiteral("life-collection-count")), QStringLiteral("0 gezien"));
+        QCOMPARE(f.harness.text(QStringLiteral("life-collection-count")), QStringLiteral("0 seen"));
         QVERIFY(f.harness.click(QStringLiteral("life-collection-tab-2")));
         QTRY_VERIFY(f.harness.isShown(QStringLiteral("life-collection-compare")));
         QMetaObject::invokeMethod(f.harness.find(QStringLiteral("life-collection-compare")), "activated",
@@ -108,7 +108,7 @@ private Q_SLOTS:
         QVERIFY(f.harness.click(QStringLiteral("life-collection-slice-_CompareSlice.onlyBuddy")));
         QTRY_VERIFY(f.harness.isShown(QStringLiteral("life-collection-taxon-b0")));
         QCOMPARE(f.harness.property(QStringLiteral("life-collection-slice-_CompareSlice.onlyBuddy"), "label").toString(),
-                 QStringLiteral("Alleen Bo 1"));
+                 QStringLiteral("Only Bo 1"));
         QVERIFY(f.fake.requests("GET", QStringLiteral("/taxa/collection")).last().rawQuery.contains(
             "compare_user_id=peer-1"));
         // Choosing the buddy again starts over on the overlap.

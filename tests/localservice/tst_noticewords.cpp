@@ -1,5 +1,5 @@
 // The notices the service raises read in their addressee's language: every kind, for two
-// divers who both read one language, and Dutch for an account that chose none; a chat's
+// divers who both read one language, and English for an account that chose none; a chat's
 // title opens with the client's own words; and a dive adopt's title, without the sender's
 // name beside it, still gives the banner that name in each language; and the demo's seeded
 // notices follow the demo account's language.
@@ -111,8 +111,28 @@ private Q_SLOTS:
         QTest::addColumn<Texts>("toBen");
         QTest::addColumn<Texts>("toAna");
         const auto s = [](const char *text) { return QStringList{QString::fromUtf8(text)}; };
-        QTest::newRow("no language: Dutch")
-            << QString()
+        const Texts englishToBen{
+            {"buddy_invite", s("Ana Lind wants to be your buddy")},
+            {"buddy_invite body", s("Link your logbooks.")},
+            {"chat", s("New message from Ana Lind")},
+            {"dive_share", {"Ana Lind shares a dive with you", "Ana Lind shares 2 dives with you"}},
+            {"dive_adopt_request", {"Ana Lind is sharing a dive", "Ana Lind is sharing a dive"}},
+            {"dive_validation_request",
+             {"Ana Lind asks you to sign a dive", "Ana Lind asks you to sign a dive"}},
+            {"certification_shared", s("Ana Lind shares certifications with you")},
+            {"medical_shared", s("Ana Lind shares medical details with you")}};
+        const Texts englishToAna{{"dive_adopt_accepted", s("Ben Roos adopted your dive")},
+                                 {"dive_adopt_declined", s("Ben Roos declined your dive")},
+                                 {"dive_validated", s("Ben Roos signed your dive")},
+                                 {"dive_validation_declined", s("Ben Roos did not sign your dive")},
+                                 {"trip_moment_comment", s("Ben Roos commented on your trip")},
+                                 {"trip_moment_reaction", s("Ben Roos reacted to your trip")}};
+        QTest::newRow("English") << QStringLiteral("en") << englishToBen << englishToAna;
+        // As the client's copy table falls back to English.
+        QTest::newRow("no language: English") << QString() << englishToBen << englishToAna;
+        QTest::newRow("system language: English") << QStringLiteral("system") << englishToBen << englishToAna;
+        QTest::newRow("Dutch")
+            << QStringLiteral("nl")
             << Texts{{"buddy_invite", s("Ana Lind wil je buddy worden")},
                      {"buddy_invite body", s("Koppel jullie logboeken.")},
                      {"chat", s("Nieuw bericht van Ana Lind")},
@@ -128,23 +148,6 @@ private Q_SLOTS:
                      {"dive_validation_declined", s("Ben Roos tekende je duik niet")},
                      {"trip_moment_comment", s("Ben Roos gaf commentaar op je reis")},
                      {"trip_moment_reaction", s("Ben Roos reageerde op je reis")}};
-        QTest::newRow("English")
-            << QStringLiteral("en")
-            << Texts{{"buddy_invite", s("Ana Lind wants to be your buddy")},
-                     {"buddy_invite body", s("Link your logbooks.")},
-                     {"chat", s("New message from Ana Lind")},
-                     {"dive_share", {"Ana Lind shares a dive with you", "Ana Lind shares 2 dives with you"}},
-                     {"dive_adopt_request", {"Ana Lind is sharing a dive", "Ana Lind is sharing a dive"}},
-                     {"dive_validation_request",
-                      {"Ana Lind asks you to sign a dive", "Ana Lind asks you to sign a dive"}},
-                     {"certification_shared", s("Ana Lind shares certifications with you")},
-                     {"medical_shared", s("Ana Lind shares medical details with you")}}
-            << Texts{{"dive_adopt_accepted", s("Ben Roos adopted your dive")},
-                     {"dive_adopt_declined", s("Ben Roos declined your dive")},
-                     {"dive_validated", s("Ben Roos signed your dive")},
-                     {"dive_validation_declined", s("Ben Roos did not sign your dive")},
-                     {"trip_moment_comment", s("Ben Roos commented on your trip")},
-                     {"trip_moment_reaction", s("Ben Roos reacted to your trip")}};
         QTest::newRow("German")
             << QStringLiteral("de")
             << Texts{{"buddy_invite", s("Ana Lind möchte dein Buddy werden")},
@@ -227,10 +230,48 @@ private Q_SLOTS:
         QCOMPARE(ben.notices(), toBen);
         QCOMPARE(ana.notices(), toAna);
         // The chat notice's title opens with the words the client takes off to find the sender.
-        const QString clientLanguage = language.isEmpty() ? QStringLiteral("nl") : language;
+        const QString clientLanguage = UiCopy::languages().contains(language) ? language : QStringLiteral("en");
         QCOMPARE(ben.notices().value(QStringLiteral("chat")).value(0),
                  UiCopy::translate(clientLanguage, QStringLiteral("newMessageFrom")) +
                      QStringLiteral("Ana Lind"));
+    }
+
+    // A notice raised while its addressee had no language reads in the language the
+    // addressee picks afterwards, the next time the list is read, without the service
+    // starting again; the text the sender wrote stays as written.
+    void noticesFollowTheAddresseesLaterLanguage() {
+        Diver ana(m_svc, QStringLiteral("ana-later@example.org"), QStringLiteral("Ana"), QStringLiteral("Lind"),
+                  QString());
+        Diver ben(m_svc, QStringLiteral("ben-later@example.org"), QStringLiteral("Ben"), QStringLiteral("Roos"),
+                  QString());
+        QVERIFY(ana.ok && ben.ok);
+        const auto [card, benId] = link(ana, ben, QStringLiteral("Ben"));
+        QVERIFY(!benId.isEmpty());
+        const QString chat = await(ana.api->listChats(ana.token())).first().linkId;
+        await(ana.api->sendChatMessage(ana.token(), QStringLiteral("Tot morgen!"), QString(), chat));
+        const QString dive = diveWith(ana, july9, card);
+        await(ana.api->createShares(ana.token(), {dive}, {benId}));
+        QCOMPARE(ben.notices().value(QStringLiteral("chat")), QStringList{QStringLiteral("New message from Ana Lind")});
+
+        ProfileChanges german;
+        german.locale = QStringLiteral("de");
+        await(ben.api->patchProfile(ben.token(), german));
+        const Texts now = ben.notices();
+        QCOMPARE(now.value(QStringLiteral("chat")),
+                 QStringList{QStringLiteral("Neue Nachricht von Ana Lind")});
+        QCOMPARE(now.value(QStringLiteral("dive_share")),
+                 QStringList{QStringLiteral("Ana Lind teilt einen Tauchgang mit dir")});
+        QCOMPARE(now.value(QStringLiteral("buddy_invite")),
+                 QStringList{QStringLiteral("Ana Lind möchte dein Buddy werden")});
+        QCOMPARE(now.value(QStringLiteral("buddy_invite body")),
+                 QStringList{QStringLiteral("Verknüpft eure Logbücher.")});
+        const QList<AppNotification> listed = await(ben.api->listNotifications(ben.token()));
+        for (const AppNotification &n : listed)
+            if (n.kind == QLatin1String("chat")) QCOMPARE(n.body, QStringLiteral("Tot morgen!"));
+        // A shared dive without a site is called a dive in the reader's language too.
+        const QList<TimelineFeedCard> feed = await(ben.api->listTimelineFeed(ben.token()));
+        QCOMPARE(feed.size(), 1);
+        QCOMPARE(feed.first().title, QStringLiteral("Tauchgang"));
     }
 
     // Without "from_name" the banner reads the sender's name off the adopt title's ending,
@@ -312,8 +353,9 @@ private Q_SLOTS:
             demo.stop();
             return out;
         };
-        QCOMPARE(titles(QStringLiteral("fr")), (Texts{{"chat", {"Nieuw bericht van Lotte Bakker"}},
-                                                      {"dive_heart", {"Lotte Bakker vindt je duik mooi"}}}));
+        // The demo account names no language until its owner picks one.
+        QCOMPARE(titles(QStringLiteral("fr")), (Texts{{"chat", {"New message from Lotte Bakker"}},
+                                                      {"dive_heart", {"Lotte Bakker likes your dive"}}}));
         QCOMPARE(titles(QString()), (Texts{{"chat", {"Nouveau message de Lotte Bakker"}},
                                            {"dive_heart", {"Lotte Bakker aime votre plongée"}}}));
     }

@@ -294,7 +294,7 @@ private slots:
         const int loads = f.fake.count("GET", "/buddies");
         QVERIFY(h.click(QStringLiteral("logbook-buddy-decline-L4")));
         QVERIFY(h.waitFor([&] {
-            return h.text(QStringLiteral("snack-bar-text")) == QStringLiteral("Uitnodiging kon niet worden geweigerd.");
+            return h.text(QStringLiteral("snack-bar-text")) == QStringLiteral("Invite could not be declined.");
         }));
         QVERIFY(h.waitFor([&] { return f.fake.count("GET", "/buddies") == loads + 1; }));
         QVERIFY(h.isShown(QStringLiteral("logbook-buddy-inbound-L4")));

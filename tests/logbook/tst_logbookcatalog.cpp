@@ -227,10 +227,10 @@ private slots:
         // Not one of its dives in the page's list: the service's count, no names.
         QCOMPARE(w.h.text(QStringLiteral("logbook-category-subtitle-c-night")),
                  l10n::t("nDivesPlain", {{QStringLiteral("count"), QStringLiteral("3")}}) + dot +
-                     QStringLiteral("Vergrendeld"));
+                     QStringLiteral("Locked"));
         QCOMPARE(w.h.text(QStringLiteral("logbook-category-subtitle-c-pool")),
                  l10n::t("nDivesPlain", {{QStringLiteral("count"), QStringLiteral("0")}}) + dot + l10n::t("doNotPrint") +
-                     dot + QStringLiteral("Verborgen"));
+                     dot + QStringLiteral("Hidden"));
         QCOMPARE(w.h.property(QStringLiteral("logbook-tab-categories-count"), "text").toString(), QStringLiteral("3"));
 
         QVERIFY(w.h.click(QStringLiteral("logbook-tab-trips")));

@@ -64,7 +64,7 @@ private slots:
         QCOMPARE(h.text(QStringLiteral("logbook-media-title-v1")), QStringLiteral("Video"));
         QCOMPARE(h.text(QStringLiteral("logbook-media-subtitle-v1")),
                  l10n::t("video") + QStringLiteral(" · ") + logbookMediaDay("2024-05-02T10:00:00Z"));
-        QCOMPARE(h.text(QStringLiteral("logbook-media-title-p2")), QStringLiteral("Foto"));
+        QCOMPARE(h.text(QStringLiteral("logbook-media-title-p2")), QStringLiteral("Photo"));
         QCOMPARE(h.text(QStringLiteral("logbook-media-title-p1")), QStringLiteral("Turtle"));
         QCOMPARE(h.text(QStringLiteral("logbook-media-subtitle-p1")),
                  l10n::t("photo") + QStringLiteral(" · ") + logbookMediaDay("2023-08-01T10:00:00Z"));
@@ -84,7 +84,7 @@ private slots:
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("ids");
         QTest::addRow("title") << QStringLiteral("turt") << QStringList{"p1"};
-        QTest::addRow("the kind's word") << QStringLiteral("foto") << QStringList{"p2"};
+        QTest::addRow("the kind's word") << QStringLiteral("photo") << QStringList{"p2"};
         QTest::addRow("type") << QStringLiteral("PNG") << QStringList{"p2"};
         QTest::addRow("facts") << QStringLiteral("tg-7") << QStringList{"p1"};
         QTest::addRow("video") << QStringLiteral("video/") << QStringList{"v1"};
@@ -197,7 +197,7 @@ private slots:
         QVERIFY(rig.open());
         QmlHarness &h = *rig.harness;
         QVERIFY(h.waitForShown(QStringLiteral("logbook-media-p1")));
-        QVERIFY(h.type(QStringLiteral("logbook-search"), QStringLiteral("foto")));
+        QVERIFY(h.type(QStringLiteral("logbook-search"), QStringLiteral("photo")));
         QVERIFY(h.waitFor([&] { return rig.page->media()->visibleCount() == 1; }));
         QVERIFY(h.click(QStringLiteral("logbook-media-p2")));
         QVERIFY(h.waitForShown(QStringLiteral("edit-media-page")));

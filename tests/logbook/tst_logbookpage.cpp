@@ -151,6 +151,31 @@ private Q_SLOTS:
         QVERIFY(h.isShown(QStringLiteral("logbook-dive-s7")));
     }
 
+    // Enter on a trip's header opens the trip, as Enter opens the list's other rows; the
+    // search is left as the diver typed it.
+    void enterOnATripHeaderOpensTheTrip() {
+        QStringList opened;
+        LogbookPageView v(0, QSize(1280, 800), false, [&opened](LogbookFixture &f) {
+            testing::fillShotLogbook(f);
+            f.catalogScreens.openTripDossier = [&opened](CatalogGroup trip, QList<DiveListItem>) -> QCoro::Task<> {
+                opened << trip.name;
+                co_return;
+            };
+        });
+        QmlHarness &h = v.harness;
+        QVERIFY2(v.root, qPrintable(h.error()));
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-group-t:t-da-s7")));
+        h.find(QStringLiteral("logbook-list"))->forceActiveFocus();
+        h.settle();
+        h.press(Qt::Key_Down);
+        h.press(Qt::Key_Down);
+        QCOMPARE(h.property(QStringLiteral("logbook-list"), "currentIndex").toInt(), 2);
+        h.press(Qt::Key_Return);
+        QVERIFY(h.waitFor([&] { return opened == QStringList{QStringLiteral("Dahab weekend")}; }));
+        QCOMPARE(h.text(QStringLiteral("logbook-search")), QString());
+        QVERIFY(h.isShown(QStringLiteral("logbook-dive-s8")));
+    }
+
     // Arrows move the selection, Enter opens, Ctrl+F and "/" reach the search, Escape clears it.
     void worksWithTheKeyboard() {
         // Rows the search takes away read as unmarked on their way out.

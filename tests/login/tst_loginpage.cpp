@@ -74,14 +74,21 @@ private Q_SLOTS:
         QCOMPARE(second.value("mfa_code", ""), std::string("123456"));
     }
 
+    // Each step says what it is and opens with the keyboard in its first field; Enter in
+    // the mailed code's field confirms the address.
     void registrationRefusesThenAsksForTheCode() {
         LoginFixture f;
         f.fake.route("POST", "/auth/register", FakeReply::json(201, "{}"));
+        f.fake.route("POST", "/auth/verify-email", FakeReply::json(400, R"({"detail":"Invalid or expired confirmation link"})"));
         Page page(f);
         QVERIFY2(page.root, qPrintable(page.harness.error()));
         QmlHarness &h = page.harness;
+        QVERIFY(h.waitFor([&] { return h.focusedKey() == QLatin1String("email-field"); }));
+        QCOMPARE(h.property(QStringLiteral("login-section-email"), "subtitle").toString(), t("loginEmailPassword"));
         QVERIFY(h.click(QStringLiteral("auth-mode-toggle")));
         QVERIFY(h.waitForShown(QStringLiteral("register-button")));
+        QCOMPARE(h.property(QStringLiteral("login-section-email"), "subtitle").toString(), t("signUpEmailPassword"));
+        QVERIFY(h.waitFor([&] { return h.focusedKey() == QLatin1String("email-field"); }));
         QVERIFY(!h.isShown(QStringLiteral("login-section-alternatives")));
         QVERIFY(h.type(QStringLiteral("email-field"), QStringLiteral("new@example.org")));
         QVERIFY(h.type(QStringLiteral("password-field"), QStringLiteral("long enough 1")));
@@ -100,6 +107,11 @@ private Q_SLOTS:
         QVERIFY(!h.isShown(QStringLiteral("login-error")));
         QVERIFY(h.text(QStringLiteral("login-info")).contains(QStringLiteral("new@example.org")));
         QVERIFY(h.text(QStringLiteral("login-verify-field")).isEmpty());
+        QCOMPARE(h.property(QStringLiteral("login-section-email"), "subtitle").toString(), t("signUpConfirmCode"));
+        QVERIFY(h.waitFor([&] { return h.focusedKey() == QLatin1String("login-verify-field"); }));
+        QVERIFY(h.type(QStringLiteral("login-verify-field"), QStringLiteral("123456")));
+        h.press(Qt::Key_Return);
+        QVERIFY(h.waitFor([&] { return f.fake.count("POST", "/auth/verify-email") == 1; }));
     }
 
     void aVerifyLinkWithoutPasswordAsksToSignIn() {

@@ -213,7 +213,7 @@ private Q_SLOTS:
 
     void subjectTitles() {
         QCOMPARE(mediaSubjectTitle(QStringLiteral("  Anna "), 0), QStringLiteral("Anna 1"));
-        QCOMPARE(mediaSubjectTitle(QString(), 3), QStringLiteral("Foto 3"));
+        QCOMPARE(mediaSubjectTitle(QString(), 3), QStringLiteral("Photo 3"));
     }
 };
 

@@ -97,12 +97,12 @@ private slots:
                  "exif_taken_at":"2024-03-12T09:05:00","gps_latitude":52.1,"gps_longitude":4.3,
                  "exif":{"camera_make":"OM","camera_model":"TG-7","duration_s":41.6,"source":"exif",
                          "gps":{"lat":1,"lon":1}}})")
-            << QStringLiteral("Opname Mar 12, 2024 09:05\nCamera OM TG-7\nAfmeting 4000 × 3000\nDuur 42 s\n"
+            << QStringLiteral("Taken Mar 12, 2024 09:05\nCamera OM TG-7\nSize 4000 × 3000\nDuration 42 s\n"
                               "GPS 52.10000, 4.30000\n2 kB\n") +
                    UiCopy::t(QStringLiteral("sourceExif"));
         QTest::addRow("the map's time and a video file")
             << QByteArray(R"({"id":"m","exif":{"taken_at":"2023-07-01T18:30:00","duration_s":0,"source":"container"}})")
-            << QStringLiteral("Opname Jul 1, 2023 18:30\n") + UiCopy::t(QStringLiteral("sourceVideoFile"));
+            << QStringLiteral("Taken Jul 1, 2023 18:30\n") + UiCopy::t(QStringLiteral("sourceVideoFile"));
         QTest::addRow("another source adds nothing") << QByteArray(R"({"id":"m","exif":{"source":"guess"}})")
                                                      << QString();
     }
@@ -145,7 +145,7 @@ private slots:
         QVERIFY(h.click(QStringLiteral("media-editor-pick")));
         QVERIFY(h.waitForShown(QStringLiteral("media-editor-picture")));
         QCOMPARE(h.text(QStringLiteral("media-editor-pick")), UiCopy::t(QStringLiteral("pickOther")));
-        QVERIFY(h.text(QStringLiteral("media-editor-exif")).startsWith(QStringLiteral("Afmeting 40 × 30\n")));
+        QVERIFY(h.text(QStringLiteral("media-editor-exif")).startsWith(QStringLiteral("Size 40 × 30\n")));
         QVERIFY(h.isShown(QStringLiteral("media-editor-share")));
         QVERIFY(h.type(QStringLiteral("media-editor-title"), QStringLiteral("Reef")));
 

@@ -162,6 +162,37 @@ private Q_SLOTS:
         QVERIFY(f.fake.requests().isEmpty());
     }
 
+    // An avatar whose media id comes later, or changes, shows the photo of the id it has
+    // now; an empty id shows the initials again.
+    void aMediaAvatarFollowsItsMediaId() {
+        ApiFixture f;
+        avatarCache().clear();
+        f.fake.route("GET", "/media/{id}/content", [](const FakeRequest &r) {
+            const bool wide = r.path.contains(QLatin1String("av-wide"));
+            return FakeReply::text(200, pngBytes(wide ? 24 : 12, 12), "image/png");
+        });
+        MediaViewsContextScope scope(avatarContext(f));
+        QmlHarness harness(QSize(200, 200));
+        QVERIFY2(harness.loadData("import QtQuick\nimport Pelarvinde\n"
+                                  "MediaPersonAvatar { objectName: 'media-avatar'; name: 'Bo' }"),
+                 qPrintable(harness.error()));
+        QTest::qWait(50);
+        QVERIFY(!harness.property(QStringLiteral("media-avatar"), "hasPhoto").toBool());
+        QVERIFY(f.fake.requests().isEmpty());
+        harness.root()->setProperty("mediaId", QStringLiteral("av-square"));
+        QVERIFY(harness.waitFor(
+            [&] { return harness.property(QStringLiteral("media-avatar"), "hasPhoto").toBool(); }));
+        const QByteArray square = harness.root()->property("bytes").toByteArray();
+        harness.root()->setProperty("mediaId", QStringLiteral("av-wide"));
+        QVERIFY(harness.waitFor([&] {
+            const QByteArray shown = harness.root()->property("bytes").toByteArray();
+            return !shown.isEmpty() && shown != square;
+        }));
+        harness.root()->setProperty("mediaId", QString());
+        QVERIFY(harness.waitFor(
+            [&] { return !harness.property(QStringLiteral("media-avatar"), "hasPhoto").toBool(); }));
+    }
+
     void photoFramesFetchTheThumbOnlyForServiceAddressesWithAToken() {
         ApiFixture f;
         f.fake.route("GET", "/media/{id}/content", FakeReply::text(200, pngBytes(20, 12), "image/png"));

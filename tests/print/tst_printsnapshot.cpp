@@ -25,6 +25,10 @@ private Q_SLOTS:
         QCOMPARE(v.locale, QStringLiteral("nl"));
         QCOMPARE(v.paper, QStringLiteral("a4"));
         QCOMPARE(v.displayName, QStringLiteral("Duiker"));
+        // A document in another language calls a diver without a name in its words.
+        QCOMPARE(PrintSnapshotView::fromJson(parsed(R"({"locale": "en"})")).displayName, QStringLiteral("Diver"));
+        QCOMPARE(PrintSnapshotView::fromJson(parsed(R"({"locale": "de", "diver": {"display_name": "Mara"}})")).displayName,
+                 QStringLiteral("Mara"));
         QCOMPARE(v.stats.diveCount, 0);
         QVERIFY(!v.stats.maxDepthM);
         QVERIFY(v.dives.isEmpty() && v.sites.isEmpty());

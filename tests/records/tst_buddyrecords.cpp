@@ -96,7 +96,7 @@ private Q_SLOTS:
         QCOMPARE(*g.dives[0].number, 12);
         QVERIFY(!g.dives[0].startedAt);
         QCOMPARE(g.sites.size(), 1);
-        QCOMPARE(g.sites[0].name, QStringLiteral("Locatie"));
+        QCOMPARE(g.sites[0].name, QStringLiteral("Location"));
         QCOMPARE(g.sites[0].diveCount, 0);
 
         for (const char *bad : {R"({"name": "x"})", R"({"user_id": "u", "avatar_media_id": 1})",

@@ -160,7 +160,7 @@ private Q_SLOTS:
 
         const auto s = AirTempSuggestion::fromJson(j(R"({"celsius": 21, "place": "Delft"})"));
         QCOMPARE(s.celsius, 21.0);
-        QCOMPARE(s.label, QStringLiteral("Historische meteo"));
+        QCOMPARE(s.label, QStringLiteral("Historical weather"));
         for (const char *bad : {"{}", R"({"celsius": "21"})", R"({"celsius": null})"}) {
             try {
                 AirTempSuggestion::fromJson(j(bad));

@@ -17,7 +17,7 @@ private Q_SLOTS:
         QCOMPARE(bare.contentType, QStringLiteral("application/octet-stream"));
         QCOMPARE(bare.scanStatus, QStringLiteral("pending"));
         QVERIFY(!bare.isVideo());
-        QCOMPARE(bare.displayTitle(), QStringLiteral("Foto"));
+        QCOMPARE(bare.displayTitle(), QStringLiteral("Photo"));
         QVERIFY(bare.exif->is_object() && bare.exif->empty());
         QVERIFY(!bare.exifTakenAt && !bare.bytes);
 

@@ -229,8 +229,9 @@ private Q_SLOTS:
         QVERIFY(state->logbookArmed());
     }
 
+    // A short window gives the logbook the whole height, so that it shows its rows.
     void theGlobeBandYieldsToTheLogbook() {
-        for (const auto &[height, band] : {std::pair{1000, 248.0}, std::pair{520, 160.0}}) {
+        for (const auto &[height, band] : {std::pair{1000, 248.0}, std::pair{700, 0.0}, std::pair{520, 0.0}}) {
             ShellFixture f;
             auto state = f.make();
             state->setReduceMotion(true);

@@ -46,9 +46,13 @@ private Q_SLOTS:
         QTest::addColumn<double>("band");
         QTest::newRow("medium log, clamped down")
             << ShellBreakpoint::medium << true << false << 900.0 << 248.0;
-        QTest::newRow("medium log, clamped up") << ShellBreakpoint::medium << true << false << 400.0 << 160.0;
         QTest::newRow("expanded log, between")
-            << ShellBreakpoint::expanded << true << false << 500.0 << 190.0;
+            << ShellBreakpoint::expanded << true << false << 600.0 << 0.38 * 600.0;
+        // A short window keeps the logbook's rows: the band gives way, and goes when thin.
+        QTest::newRow("medium log, short") << ShellBreakpoint::medium << true << false << 500.0 << 140.0;
+        QTest::newRow("medium log, giving way") << ShellBreakpoint::medium << true << false << 540.0 << 180.0;
+        QTest::newRow("medium log, too short for the globe")
+            << ShellBreakpoint::medium << true << false << 434.0 << 0.0;
         QTest::newRow("compact log") << ShellBreakpoint::compact << true << false << 800.0 << 300.0;
         QTest::newRow("compact selection") << ShellBreakpoint::compact << false << true << 800.0 << 200.0;
         QTest::newRow("wide selection keeps the globe")

@@ -9,6 +9,7 @@
 #include "shell/sheets/mediaexportpanelstate.h"
 #include "shell/sheets/moresheetstate.h"
 #include "testregistry.h"
+#include "theme/themecontroller.h"
 #include "widgets/feedback/snackbars.h"
 
 #include <QDateTime>
@@ -268,6 +269,33 @@ private Q_SLOTS:
         QVERIFY(harness.click(QStringLiteral("logbook-settings-close")));
         QVERIFY(harness.waitFor([&] { return *opened.done; }));
         QCOMPARE(reloads, 2);
+    }
+
+    // A press anywhere on the theme row switches the theme, Enter on the row too; the row
+    // says which theme is in effect and its toggle what a press does.
+    void theThemeRowSwitchesTheTheme() {
+        SheetsFixture f;
+        testing::QmlHarness harness(QSize(1280, 1000));
+        QVERIFY2(harness.hostNavigator(&f.navigator), qPrintable(harness.error()));
+        harness.theme().setMode(ThemeController::Mode::Light);
+        auto opened = testing::startViewTask(showMoreSheet(f.api.get(), f.session, MoreSheetHooks()));
+        QVERIFY(harness.waitForShown(QStringLiteral("more-theme")));
+        QCOMPARE(harness.text(QStringLiteral("more-theme-now")), UiCopy::t(QStringLiteral("lightMode")));
+        QCOMPARE(testing::nameAScreenReaderHears(harness.find(QStringLiteral("theme-toggle"))),
+                 UiCopy::t(QStringLiteral("themeSwitchToDark")));
+        QVERIFY(harness.click(QStringLiteral("more-theme-now")));
+        QVERIFY(harness.waitFor([&] { return harness.theme().isDark(); }));
+        QCOMPARE(harness.text(QStringLiteral("more-theme-now")), UiCopy::t(QStringLiteral("darkMode")));
+        QCOMPARE(testing::nameAScreenReaderHears(harness.find(QStringLiteral("theme-toggle"))),
+                 UiCopy::t(QStringLiteral("themeSwitchToLight")));
+        harness.find(QStringLiteral("more-theme"))->forceActiveFocus(Qt::TabFocusReason);
+        harness.press(Qt::Key_Return);
+        QVERIFY(harness.waitFor([&] { return !harness.theme().isDark(); }));
+        // The toggle itself still switches, once a press.
+        QVERIFY(harness.click(QStringLiteral("theme-toggle")));
+        QVERIFY(harness.waitFor([&] { return harness.theme().isDark(); }));
+        QVERIFY(harness.click(QStringLiteral("more-close")));
+        QVERIFY(harness.waitFor([&] { return *opened.done; }));
     }
 
     void versionLabels_data() {

@@ -100,7 +100,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("lat");
         QTest::addColumn<QString>("lon");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no name") << "  " << "" << "" << "Vul een naam in.";
+        QTest::newRow("no name") << "  " << "" << "" << "enterName";
         QTest::newRow("latitude 95") << "Reef" << "95" << "4.3" << "siteCoordsOutOfRange";
         QTest::newRow("longitude -181") << "Reef" << "52" << "-181" << "siteCoordsOutOfRange";
     }
@@ -117,7 +117,7 @@ private Q_SLOTS:
         state.save();
         QTest::qWait(50);
         QCOMPARE(countOf(*m_fake, "POST", QStringLiteral("/sites")), 0);
-        QCOMPARE(state.message(), message == QStringLiteral("Vul een naam in.") ? message : UiCopy::t(message));
+        QCOMPARE(state.message(), UiCopy::t(message));
     }
 
     void typedCoordinatesAndPastedLinks() {

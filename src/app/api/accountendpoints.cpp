@@ -72,7 +72,7 @@ QCoro::Task<ProfileMe> HttpPelarvindeApi::uploadAvatar(QString accessToken, QByt
     AuthedRequest upload{"POST", QStringLiteral("/media/upload"),       {}, form.body(),
                          false,  {{"Content-Type", form.contentType()}}};
     const HttpResponse stored = co_await sendAuthed(accessToken, std::move(upload));
-    const QString fallback = QStringLiteral("Profielfoto kon niet worden geüpload");
+    const QString fallback = t("errProfilePhotoUpload");
     if (stored.status != 201) throw mediaRefusal(stored, fallback, false);
     const Json answer = lenientBody(stored);
     const auto id = answer.is_object() ? answer.find("id") : answer.end();

@@ -106,7 +106,7 @@ QCoro::Task<std::optional<QString>> HttpPelarvindeApi::acceptBuddyLink(QString a
 }
 
 QCoro::Task<> HttpPelarvindeApi::rejectBuddyLink(QString accessToken, QString linkId) {
-    const QString fallback = QStringLiteral("Uitnodiging kon niet worden geweigerd.");
+    const QString fallback = t("errInviteDecline");
     const QString path = pathOf("/buddy-links/{}/reject", {linkId}, fallback);
     const HttpResponse r = co_await authedPost(path, std::move(accessToken), emptyObject);
     if (r.status == 200 || r.status == 204) co_return;

@@ -11,7 +11,7 @@
 QCoro::Task<DashboardView> HttpPelarvindeApi::getDashboard(QString accessToken) {
     const HttpResponse r = co_await authedGet(QStringLiteral("/me/dashboard"), accessToken);
     DashboardView view =
-        DashboardView::fromJson(decodeJson(r, QStringLiteral("Dashboard kon niet worden geladen")));
+        DashboardView::fromJson(decodeJson(r, UiCopy::t(QStringLiteral("errDashboardLoad"))));
     // The two pictures are part of the view: a failed fetch fails the load.
     if (view.latestCertification && view.latestCertification->frontMediaId) {
         const auto bytes =
@@ -29,7 +29,7 @@ QCoro::Task<DashboardView> HttpPelarvindeApi::getDashboard(QString accessToken) 
 QCoro::Task<LogbookStatsView> HttpPelarvindeApi::getStats(QString accessToken, QString period) {
     const QueryItems query{{QStringLiteral("period"), period}};
     const HttpResponse r = co_await authedGet(QStringLiteral("/me/stats"), std::move(accessToken), query);
-    co_return LogbookStatsView::fromJsonText(jsonText(r, QStringLiteral("Statistieken konden niet worden geladen")));
+    co_return LogbookStatsView::fromJsonText(jsonText(r, UiCopy::t(QStringLiteral("errStatsLoad"))));
 }
 
 QCoro::Task<QList<TimelineFeedCard>> HttpPelarvindeApi::listTimelineFeed(QString accessToken) {

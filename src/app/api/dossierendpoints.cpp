@@ -35,7 +35,7 @@ HttpPelarvindeApi::hydrateCertifications(QString token, QList<CertificationItem>
 QCoro::Task<PersonalDetails> HttpPelarvindeApi::getPersonal(QString accessToken) {
     const HttpResponse r = co_await authedGet(QStringLiteral("/me/personal"), std::move(accessToken));
     co_return PersonalDetails::fromJson(
-        decodeJson(r, QStringLiteral("Persoonlijke gegevens konden niet worden geladen")));
+        decodeJson(r, t("errPersonalLoad")));
 }
 
 QCoro::Task<PersonalDetails> HttpPelarvindeApi::patchPersonal(QString accessToken, PersonalDetails d) {
@@ -55,13 +55,13 @@ QCoro::Task<PersonalDetails> HttpPelarvindeApi::patchPersonal(QString accessToke
     const HttpResponse r =
         co_await sendJson("PATCH", QStringLiteral("/me/personal"), std::move(accessToken), json::dump(body));
     co_return PersonalDetails::fromJson(
-        decodeJson(r, QStringLiteral("Persoonlijke gegevens konden niet worden opgeslagen")));
+        decodeJson(r, t("errPersonalSave")));
 }
 
 QCoro::Task<MedicalDetails> HttpPelarvindeApi::getMedical(QString accessToken) {
     const HttpResponse r = co_await authedGet(QStringLiteral("/me/medical"), std::move(accessToken));
     co_return MedicalDetails::fromJson(
-        decodeJson(r, QStringLiteral("Medische gegevens konden niet worden geladen")));
+        decodeJson(r, t("errMedicalLoad")));
 }
 
 QCoro::Task<MedicalDetails> HttpPelarvindeApi::putMedical(QString accessToken, MedicalDetails d) {
@@ -73,12 +73,12 @@ QCoro::Task<MedicalDetails> HttpPelarvindeApi::putMedical(QString accessToken, M
     const HttpResponse r =
         co_await sendJson("PUT", QStringLiteral("/me/medical"), std::move(accessToken), json::dump(body));
     co_return MedicalDetails::fromJson(
-        decodeJson(r, QStringLiteral("Medische gegevens konden niet worden opgeslagen")));
+        decodeJson(r, t("errMedicalSave")));
 }
 
 QCoro::Task<QList<CertificationItem>> HttpPelarvindeApi::listCertifications(QString accessToken) {
     const HttpResponse r = co_await authedGet(QStringLiteral("/me/certifications"), accessToken);
-    const Json body = decodeJson(r, QStringLiteral("Brevetten konden niet worden geladen"));
+    const Json body = decodeJson(r, t("errCertsLoad"));
     QList<CertificationItem> list = json::strictRecords<CertificationItem>(body, "certifications");
     co_return co_await hydrateCertifications(accessToken, std::move(list));
 }
@@ -92,7 +92,7 @@ QCoro::Task<CertificationItem> HttpPelarvindeApi::createCertification(QString ac
     body["is_primary"] = false;
     const HttpResponse r =
         co_await authedPost(QStringLiteral("/me/certifications"), std::move(accessToken), json::dump(body));
-    co_return CertificationItem::fromJson(decodeJson(r, QStringLiteral("Brevet kon niet worden opgeslagen")));
+    co_return CertificationItem::fromJson(decodeJson(r, t("errCertSave")));
 }
 
 QCoro::Task<CertificationItem> HttpPelarvindeApi::patchCertification(QString accessToken,
@@ -100,7 +100,7 @@ QCoro::Task<CertificationItem> HttpPelarvindeApi::patchCertification(QString acc
                                                                      QString certificationId,
                                                                      std::optional<QString> level,
                                                                      std::optional<QString> number) {
-    const QString refusal = QStringLiteral("Brevet kon niet worden opgeslagen");
+    const QString refusal = t("errCertSave");
     const QString path = pathOf("/me/certifications/{}", certificationId, refusal);
     Json body = Json::object();
     body["agency"] = json::orNull(agency);
@@ -120,7 +120,7 @@ HttpPelarvindeApi::listProfessionalCredentials(QString accessToken) {
     const HttpResponse r =
         co_await authedGet(QStringLiteral("/me/professional-credentials"), std::move(accessToken));
     if (r.status != 200)
-        throw ApiException(validationError(r, QStringLiteral("Beroepsgegevens konden niet worden geladen.")));
+        throw ApiException(validationError(r, t("errCredentialsLoad")));
     co_return json::tolerantRecords<ProfessionalCredential>(json::parse(r.jsonBytes()));
 }
 
@@ -136,14 +136,14 @@ HttpPelarvindeApi::putProfessionalCredentials(QString accessToken,
                                              std::move(accessToken), json::dump(body));
     if (r.status != 200)
         throw ApiException(
-            validationError(r, QStringLiteral("Beroepsgegevens konden niet worden opgeslagen.")));
+            validationError(r, t("errCredentialsSave")));
     co_return json::tolerantRecords<ProfessionalCredential>(json::parse(r.jsonBytes()));
 }
 
 QCoro::Task<QList<InsuranceItem>> HttpPelarvindeApi::listInsurance(QString accessToken) {
     const HttpResponse r = co_await authedGet(QStringLiteral("/me/insurance"), std::move(accessToken));
     co_return json::strictRecords<InsuranceItem>(
-        decodeJson(r, QStringLiteral("Verzekering kon niet worden geladen")), "insurance");
+        decodeJson(r, t("errInsuranceLoad")), "insurance");
 }
 
 QCoro::Task<InsuranceItem> HttpPelarvindeApi::createInsurance(QString accessToken,
@@ -157,7 +157,7 @@ QCoro::Task<InsuranceItem> HttpPelarvindeApi::createInsurance(QString accessToke
     const HttpResponse r =
         co_await authedPost(QStringLiteral("/me/insurance"), std::move(accessToken), json::dump(body));
     co_return InsuranceItem::fromJson(
-        decodeJson(r, QStringLiteral("Verzekering kon niet worden opgeslagen")));
+        decodeJson(r, t("errInsuranceSave")));
 }
 
 QCoro::Task<> HttpPelarvindeApi::deleteInsurance(QString accessToken, QString insuranceId) {
@@ -169,7 +169,7 @@ QCoro::Task<QList<EmergencyItem>> HttpPelarvindeApi::listEmergencyContacts(QStri
     const HttpResponse r =
         co_await authedGet(QStringLiteral("/me/emergency-contacts"), std::move(accessToken));
     co_return json::strictRecords<EmergencyItem>(
-        decodeJson(r, QStringLiteral("Noodcontacten konden niet worden geladen")), "emergency contacts");
+        decodeJson(r, t("errEmergencyLoad")), "emergency contacts");
 }
 
 QCoro::Task<EmergencyItem> HttpPelarvindeApi::createEmergencyContact(QString accessToken,
@@ -182,7 +182,7 @@ QCoro::Task<EmergencyItem> HttpPelarvindeApi::createEmergencyContact(QString acc
     const HttpResponse r = co_await authedPost(QStringLiteral("/me/emergency-contacts"),
                                                std::move(accessToken), json::dump(body));
     co_return EmergencyItem::fromJson(
-        decodeJson(r, QStringLiteral("Noodcontact kon niet worden opgeslagen")));
+        decodeJson(r, t("errEmergencySave")));
 }
 
 QCoro::Task<> HttpPelarvindeApi::deleteEmergencyContact(QString accessToken, QString contactId) {
@@ -194,14 +194,14 @@ QCoro::Task<QList<PersonalDisclosure>> HttpPelarvindeApi::listOutgoingDisclosure
     const HttpResponse r =
         co_await authedGet(QStringLiteral("/me/personal/disclosures"), std::move(accessToken));
     co_return json::strictRecords<PersonalDisclosure>(
-        decodeJson(r, QStringLiteral("Gedeelde brevetten konden niet worden geladen")), "disclosures");
+        decodeJson(r, t("errSharedCertsLoad")), "disclosures");
 }
 
 QCoro::Task<QList<PersonalDisclosure>> HttpPelarvindeApi::listIncomingDisclosures(QString accessToken) {
     const HttpResponse r =
         co_await authedGet(QStringLiteral("/me/personal/disclosures/incoming"), accessToken);
     QList<PersonalDisclosure> list = json::strictRecords<PersonalDisclosure>(
-        decodeJson(r, QStringLiteral("Ontvangen brevetten konden niet worden geladen")), "disclosures");
+        decodeJson(r, t("errReceivedCertsLoad")), "disclosures");
     for (auto &disclosure : list)
         disclosure.certifications = co_await hydrateCertifications(accessToken, disclosure.certifications);
     co_return list;
@@ -219,8 +219,8 @@ QCoro::Task<PersonalDisclosure> HttpPelarvindeApi::createDisclosure(QString acce
     const HttpResponse r = co_await authedPost(QStringLiteral("/me/personal/disclosures"),
                                                std::move(accessToken), json::dump(body));
     const QString refusal = kind == QLatin1String("medical")
-                                ? QStringLiteral("Medisch dossier kon niet worden gedeeld")
-                                : QStringLiteral("Brevet kon niet worden gedeeld");
+                                ? t("errMedicalShare")
+                                : t("errCertShare");
     co_return PersonalDisclosure::fromJson(decodeJson(r, refusal));
 }
 

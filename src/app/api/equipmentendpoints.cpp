@@ -12,7 +12,9 @@ namespace {
 
 using l10n::t;
 
-const QString itemRefusal = QStringLiteral("Uitrusting kon niet worden opgeslagen");
+QString itemRefusal() {
+    return t("errEquipmentSave");
+}
 
 // The category's own fields first, in the editor's order; a named field the details
 // already hold keeps its place there.
@@ -38,7 +40,7 @@ QByteArray kitSetBody(const QString &name, bool isDefault, const QStringList &it
 QCoro::Task<QList<EquipmentItem>> HttpPelarvindeApi::listEquipment(QString accessToken) {
     const HttpResponse r = co_await authedGet(QStringLiteral("/me/equipment"), accessToken);
     QList<EquipmentItem> items = json::strictRecords<EquipmentItem>(
-        decodeJson(r, QStringLiteral("Uitrusting kon niet worden geladen")), "equipment");
+        decodeJson(r, t("errEquipmentLoad")), "equipment");
     for (auto &item : items)
         item.media = co_await hydrateEquipmentMedia(accessToken, item.media);
     co_return items;
@@ -52,14 +54,14 @@ QCoro::Task<QList<EquipmentKitSet>> HttpPelarvindeApi::listEquipmentSets(QString
 QCoro::Task<EquipmentItem> HttpPelarvindeApi::createEquipment(QString accessToken, EquipmentFields fields) {
     const HttpResponse r =
         co_await authedPost(QStringLiteral("/me/equipment"), std::move(accessToken), itemBody(fields));
-    co_return EquipmentItem::fromJson(decodeJson(r, itemRefusal));
+    co_return EquipmentItem::fromJson(decodeJson(r, itemRefusal()));
 }
 
 QCoro::Task<EquipmentItem> HttpPelarvindeApi::patchEquipment(QString accessToken, QString itemId,
                                                              EquipmentFields fields) {
-    const QString path = pathOf("/me/equipment/{}", {itemId}, itemRefusal);
+    const QString path = pathOf("/me/equipment/{}", {itemId}, itemRefusal());
     const HttpResponse r = co_await sendJson("PATCH", path, std::move(accessToken), itemBody(fields));
-    co_return EquipmentItem::fromJson(decodeJson(r, itemRefusal));
+    co_return EquipmentItem::fromJson(decodeJson(r, itemRefusal()));
 }
 
 QCoro::Task<> HttpPelarvindeApi::deleteEquipment(QString accessToken, QString itemId) {

@@ -166,8 +166,7 @@ QCoro::Task<> HttpPelarvindeApi::suggestSiteChange(QString accessToken, QString 
 
 QCoro::Task<SiteCatalogSuggestion> HttpPelarvindeApi::suggestSiteForCatalog(QString accessToken,
                                                                             QString siteId) {
-    // Fixed Dutch wording, the same in every interface language.
-    static const QString fallback = QStringLiteral("Locatie kon niet worden voorgesteld.");
+    const QString fallback = t("errSiteSuggest");
     const auto path = apiPath("/sites/{}/catalog-suggest", {siteId});
     if (!path) throw ApiException(fallback);
     const HttpResponse r = co_await authedPost(*path, std::move(accessToken), QByteArrayLiteral("{}"));

@@ -79,10 +79,6 @@ QString formatDateIn(const QDateTime &value, const QLocale &locale) {
     return formatted(value, "yMMMd", QLocale::LongFormat, locale);
 }
 
-QString formatDutchDate(const QDateTime &value) {
-    return formatted(value, "yMMMd", QLocale::LongFormat, QLocale(QLocale::Dutch, QLocale::Netherlands));
-}
-
 QString formatDateIn(const QDateTime &value, const QString &language) {
     const QLocale wanted(language);
     const bool known = !language.isEmpty() && wanted.language() != QLocale::C;

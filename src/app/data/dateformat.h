@@ -18,8 +18,6 @@ QString formatNumericMonthDay(const QDateTime &value); // 1/5 · 5-1 (skeleton M
 QString formatYear(const QDateTime &value);
 // yMMMd in the given locale, whatever the interface language.
 QString formatDateIn(const QDateTime &value, const QLocale &locale);
-// yMMMd in Dutch, whatever the interface language.
-QString formatDutchDate(const QDateTime &value);
 // yMMMd in the language code ("en", "nl"…); a code without locale data takes the default.
 QString formatDateIn(const QDateTime &value, const QString &language);
 QString formatTime(const QDateTime &value);      // 15:07, or 3:07 PM on a 12-hour system

@@ -3,6 +3,7 @@
 #include "data/computerdownloadprogress.h"
 #include "data/jsonparse.h"
 #include "data/libdcdump.h"
+#include "l10n/uicopy.h"
 #include <nlohmann/json.hpp>
 
 #include <QCoreApplication>
@@ -18,16 +19,12 @@
 
 namespace {
 
-const QString kLiveUnavailable = QStringLiteral(
-    "Live uitlezen is op dit apparaat nog niet beschikbaar. Kies Bluetooth of USB op Android, of een "
-    "dumpbestand als laatste redmiddel.");
-const QString kDecodeFailed = QStringLiteral("Dump decoderen mislukt. Controleer merk en type.");
-const QString kNoHelper =
-    QStringLiteral("Geen libdc-helper gevonden. Plaats libdc-helper naast de app of kies een dump.");
-const QString kReadFailed = QStringLiteral(
-    "Live uitlezen is mislukt. Controleer USB-rechten (udev/plugdev) of kies een dumpbestand.");
-const QString kParserTimedOut =
-    QStringLiteral("Dump decoderen duurde langer dan 5 minuten en is afgebroken. Controleer merk en type.");
+// Worded when they happen, in the interface's language then.
+QString liveUnavailable() { return l10n::t("computerLiveUnavailable"); }
+QString decodeFailed() { return l10n::t("computerDecodeFailed"); }
+QString noHelper() { return l10n::t("computerNoHelper"); }
+QString readFailed() { return l10n::t("computerReadFailed"); }
+QString parserTimedOut() { return l10n::t("computerParserTimedOut"); }
 
 QStringList parserArguments(const QString &vendorKey, const QString &model, const QString &inputPath) {
     return {QStringLiteral("--vendor"), vendorKey, QStringLiteral("--model"), model,
@@ -122,7 +119,7 @@ QCoro::Task<QList<LiveComputerHit>> IoLiveComputerScanner::scan() {
 
 QCoro::Task<ComputerDownload> IoLiveComputerScanner::download(LiveComputerHit hit) {
     Q_UNUSED(hit);
-    throw DiveComputerError(kLiveUnavailable);
+    throw DiveComputerError(liveUnavailable());
     co_return {};
 }
 
@@ -153,7 +150,7 @@ QCoro::Task<LibdcFile> IoLiveComputerScanner::decodeDump(QByteArray bytes, QStri
         throw DiveComputerError(helperError(result->standardOutput, result->standardError));
     if (LibdcFile decoded(result->standardOutput); decoded.isDump()) co_return decoded;
     const QString standardError = result->standardError.trimmed();
-    throw DiveComputerError(standardError.isEmpty() ? kDecodeFailed : standardError);
+    throw DiveComputerError(standardError.isEmpty() ? decodeFailed() : standardError);
 }
 
 QCoro::Task<ParserResult> IoLiveComputerScanner::runParseCli(QString model, QString inputPath,
@@ -187,7 +184,7 @@ QCoro::Task<ParserResult> IoLiveComputerScanner::launchHelper(QStringList argume
         commands.push_back({QStringLiteral("python"), QStringList{script} + arguments});
     }
 #endif
-    if (commands.isEmpty()) throw DiveComputerError(kNoHelper);
+    if (commands.isEmpty()) throw DiveComputerError(noHelper());
     QString lastError;
     for (const auto &[program, args] : commands) {
         Started run = co_await this->run(program, args);
@@ -216,7 +213,7 @@ QCoro::Task<IoLiveComputerScanner::Started> IoLiveComputerScanner::run(QString p
     if (!finished && process.state() != QProcess::NotRunning) {
         process.kill();
         co_await qCoro(process).waitForFinished(std::chrono::seconds(5));
-        throw DiveComputerError(kParserTimedOut);
+        throw DiveComputerError(parserTimedOut());
     }
     ParserResult result;
     result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -241,7 +238,7 @@ QString helperError(const QByteArray &standardOutput, const QString &standardErr
     }
     if (const QString err = standardError.trimmed(); !err.isEmpty()) return err;
     if (!out.isEmpty()) return out;
-    return kReadFailed;
+    return readFailed();
 }
 
 bool useInfraredInsteadOfUsb(bool platformReadsInfrared, const QString &model, const QString &vendorKey) {

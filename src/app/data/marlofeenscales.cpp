@@ -1,13 +1,16 @@
 #include "data/marlofeenscales.h"
 
+#include "l10n/uicopy.h"
+
 #include <QHash>
 #include <QRegularExpression>
 
 namespace {
 
 struct SiteScale {
-    QString chipTitle;
+    QString chipTitle; // the catalogue's own, or a copy key where it wrote Dutch
     QStringList labels; // code 1 first
+    bool titleIsKey = false;
 };
 
 const QHash<QString, SiteScale> &siteScales() {
@@ -28,16 +31,16 @@ const QHash<QString, SiteScale> &siteScales() {
         {"danger",
          {"Danger",
           {"Depth", "Current", "Dangerous species", "Harpooning", "Boat traffic", "Nets", "Explosives"}}},
-        {"avg_depth_class", {"Gemiddelde diepte (klasse)", depthClasses}},
-        {"max_depth_class", {"Max. diepte (klasse)", depthClasses}},
+        {"avg_depth_class", {"catalogAvgDepthClass", depthClasses, true}},
+        {"max_depth_class", {"catalogMaxDepthClass", depthClasses, true}},
         {"week_freq", {"Week frequency", frequency}},
         {"weekend_freq", {"Weekend frequency", frequency}},
         {"current",
-         {"Stroming",
-          {"None", "Low ( < 2 knots)", "Medium ( 2-5 knots)", "Strong ( > 5 knots)", "Don't know"}}},
+         {"current", {"None", "Low ( < 2 knots)", "Medium ( 2-5 knots)", "Strong ( > 5 knots)", "Don't know"}, true}},
         {"visibility",
-         {"Zicht",
-          {"Low (<5 m)", "Medium ( 5 - 10 m)", "Good ( 10 - 30 m)", "Excellent ( > 30 m)", "Don't know"}}},
+         {"visibility",
+          {"Low (<5 m)", "Medium ( 5 - 10 m)", "Good ( 10 - 30 m)", "Excellent ( > 30 m)", "Don't know"},
+          true}},
     };
     return scales;
 }
@@ -91,10 +94,14 @@ QString marlofeenScaleLabel(const QString &scale, int code) {
     return QString::number(code);
 }
 
-QString marlofeenChipText(const QString &scale, int code) {
+QString marlofeenChipTitle(const QString &scale) {
     const auto it = siteScales().constFind(scale);
-    const QString title = it != siteScales().constEnd() && !it->chipTitle.isEmpty() ? it->chipTitle : scale;
-    return title + QStringLiteral(": ") + marlofeenScaleLabel(scale, code);
+    if (it == siteScales().constEnd() || it->chipTitle.isEmpty()) return scale;
+    return it->titleIsKey ? UiCopy::t(it->chipTitle) : it->chipTitle;
+}
+
+QString marlofeenChipText(const QString &scale, int code) {
+    return marlofeenChipTitle(scale) + QStringLiteral(": ") + marlofeenScaleLabel(scale, code);
 }
 
 QString marlofeenScaleLabelCompact(const QString &scale, int code) {

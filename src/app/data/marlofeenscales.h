@@ -5,12 +5,14 @@
 #include <optional>
 
 // The coded scales of the Marlofeen dive-site catalogue, whose labels are shown as the
-// catalogue writes them.
+// catalogue writes them; the few titles it wrote in Dutch read in the interface's language.
 
 // Site scales ("visibility", "current", …): the label of a code; the code itself when
 // the scale or code is unknown.
 QString marlofeenScaleLabel(const QString &scale, int code);
-// "Stroming: Low ( < 2 knots)".
+// The scale's title: "Experience", "Current"; the scale itself when unknown.
+QString marlofeenChipTitle(const QString &scale);
+// "Current: Low ( < 2 knots)".
 QString marlofeenChipText(const QString &scale, int code);
 // The label tidied for tight places: "10 m/33 ft", "Low (< 2 knots)".
 QString marlofeenScaleLabelCompact(const QString &scale, int code);

@@ -43,8 +43,9 @@ QString formatMediaExif(const LogbookMedia &media) {
     }
     if (taken) {
         const QDateTime local = taken->toLocal().toDateTime();
-        lines << QStringLiteral("Opname ") + formatDate(local) + QLatin1Char(' ') +
-                     local.time().toString(QStringLiteral("HH:mm"));
+        lines << UiCopy::t(QStringLiteral("exifTaken"),
+                           {{QStringLiteral("when"), formatDate(local) + QLatin1Char(' ') +
+                                                         local.time().toString(QStringLiteral("HH:mm"))}});
     }
 
     QStringList camera;
@@ -52,15 +53,17 @@ QString formatMediaExif(const LogbookMedia &media) {
         const QString value = mediaExifText(exif, key);
         if (!value.isEmpty()) camera << value;
     }
-    if (!camera.isEmpty()) lines << QStringLiteral("Camera ") + camera.join(QLatin1Char(' '));
+    if (!camera.isEmpty())
+        lines << UiCopy::t(QStringLiteral("exifCamera"), {{QStringLiteral("camera"), camera.join(QLatin1Char(' '))}});
 
     if (media.widthPx && media.heightPx)
-        lines << QStringLiteral("Afmeting ") + QString::number(*media.widthPx) + QStringLiteral(" × ") +
-                     QString::number(*media.heightPx);
+        lines << UiCopy::t(QStringLiteral("exifSize"), {{QStringLiteral("width"), QString::number(*media.widthPx)},
+                                                        {QStringLiteral("height"), QString::number(*media.heightPx)}});
 
     if (exif.is_object() && exif.contains("duration_s"))
         if (const auto seconds = mediaExifNumber(exif["duration_s"]); seconds && *seconds > 0)
-            lines << QStringLiteral("Duur ") + QString::number(qint64(std::llround(*seconds))) + QStringLiteral(" s");
+            lines << UiCopy::t(QStringLiteral("exifDuration"),
+                               {{QStringLiteral("seconds"), QString::number(qint64(std::llround(*seconds)))}});
 
     std::optional<std::pair<double, double>> gps;
     if (media.gpsLatitude && media.gpsLongitude) {

@@ -123,7 +123,7 @@ QString shareMediaFilename(const QString &contentType, const QString &title) {
 
 QString mediaSubjectTitle(const QString &subject, int ordinal) {
     const QString trimmed = subject.trimmed();
-    return (trimmed.isEmpty() ? QStringLiteral("Foto") : trimmed) + QLatin1Char(' ') +
+    return (trimmed.isEmpty() ? UiCopy::t(QStringLiteral("photo")) : trimmed) + QLatin1Char(' ') +
            QString::number(qMax(1, ordinal));
 }
 

@@ -267,7 +267,7 @@ PrintSnapshotView PrintSnapshotView::fromJson(const Json &json) {
     PrintSnapshotView v;
     const Json *diver = f.find("diver");
     const SnapFields d(diver && diver->is_object() ? *diver : empty, QStringLiteral("diver"));
-    v.displayName = d.textOr("display_name", v.displayName);
+    const std::optional<QString> named = d.text("display_name");
     d.tested("units", SnapKind::text);
     d.tested("temp_scale", SnapKind::text);
     if (const Json *stats = f.find("stats"); stats && stats->is_object()) {
@@ -282,6 +282,8 @@ PrintSnapshotView PrintSnapshotView::fromJson(const Json &json) {
     v.templateId = f.textOr("template_id", v.templateId);
     f.tested("template_version", SnapKind::text);
     v.locale = f.textOr("locale", v.locale);
+    // Without a name the cover calls the diver so in the document's language.
+    v.displayName = named.value_or(UiCopy::translate(printTextLanguage(v.locale), QStringLiteral("diver")));
     v.paper = f.textOr("paper", v.paper);
     f.tested("field_mode", SnapKind::text);
     f.tested("include_shared", SnapKind::boolean);

@@ -67,6 +67,7 @@ GlassPanel {
                 BezelTitle {
                     Layout.fillWidth: true
                     isShort: home.isShort
+                    logMode: home.logMode
                 }
                 Item {
                     visible: !home.logMode
@@ -91,6 +92,7 @@ GlassPanel {
                 y: 16
                 width: home.logMode ? home.available - 48 : header.searchLeft - 36
                 isShort: home.isShort
+                logMode: home.logMode
             }
             Loader {
                 visible: !home.narrow && !home.logMode

@@ -60,10 +60,9 @@ Item {
             implicitHeight: bar.compact ? 32 : 40
             focusPolicy: Qt.StrongFocus
             hoverEnabled: true
-            // Fixed in this one language, as the product has it.
-            Accessible.name: "Meer"
+            Accessible.name: Copy.gen.navMore
             ToolTip.visible: hovered || visualFocus
-            ToolTip.text: "Meer"
+            ToolTip.text: Copy.gen.navMore
             ToolTip.delay: 400
             onClicked: bar.state.runAction("more")
             Keys.onReturnPressed: clicked()

@@ -94,7 +94,14 @@ double globeBandHeight(ShellBreakpoint breakpoint, bool logMode, bool selectionS
         if (selectionShown) return 0.25 * height;
         return height;
     }
-    if (logMode) return std::clamp(0.38 * height, 160.0, 248.0);
+    if (logMode) {
+        // The logbook under the band keeps room for a few rows below its toolbar; where that
+        // leaves too thin a band for the globe, the logbook takes the whole height.
+        constexpr double logbookKeeps = 360;
+        constexpr double thinnestBand = 120;
+        const double band = std::min(std::clamp(0.38 * height, 160.0, 248.0), height - logbookKeeps);
+        return band < thinnestBand ? 0 : band;
+    }
     return height;
 }
 

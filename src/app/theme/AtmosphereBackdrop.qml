@@ -18,7 +18,7 @@ Item {
         fillMode: Image.PreserveAspectCrop
         smooth: true
         mipmap: false
-        // Shared by the backdrops of the root and the sign-in page; its pixels live only in the
+        // Shared by every backdrop of the window (the root's, full pages'); its pixels live only in the
         // texture once it is drawn.
         cache: true
         // Decoded beside the first frame, which shows the wash until the picture is there.

@@ -37,20 +37,24 @@ struct PromptEditor {
         , signing(f.editorServices(), &buddy, &party)
         , prompts(f.editorServices(), &buddy, &party, &signing) {
         f.session.diveValidation = true;
-        buddy.setBuddyLinks({promptLink("u1", "b1"), promptLink("u2", "b2")});
+        buddy.setBuddyLinks({promptLink("u1", "b1"), promptLink("u2", "b2"), promptLink("u3", "b9")});
         DiveAfterSaveSection::Hooks hooks;
-        hooks.showAdoptDialog = [this](AdoptInviteDialogState *dialog) -> QCoro::Task<> {
+        hooks.showAdoptDialog = [this](AdoptInviteDialogState *dialog) -> QCoro::Task<bool> {
             asked << QStringLiteral("adopt:") + dialog->invitableIds().join(',');
+            if (escapeInvite) co_return false;
             if (sendInvites) co_await dialog->sendNow();
+            co_return true;
         };
-        hooks.askSign = [this](QString name, std::optional<QString>) -> QCoro::Task<bool> {
+        hooks.askSign = [this](QString name, std::optional<QString>) -> QCoro::Task<std::optional<bool>> {
             asked << QStringLiteral("sign:") + name;
-            co_return false;
+            co_return escapeSign ? std::nullopt : std::optional<bool>(false);
         };
         hooks.pickShareTargets =
-            [this](QList<BuddyLinkItem>,
+            [this](QList<BuddyLinkItem> links,
                    BuddyShareOptions options) -> QCoro::Task<std::optional<QStringList>> {
-            asked << QStringLiteral("share");
+            QStringList peers;
+            for (const BuddyLinkItem &link : links) peers << link.peerUserId;
+            asked << QStringLiteral("share:") + peers.join(',');
             if (switchOffAsking && options.onAskAfterSaveChanged) options.onAskAfterSaveChanged(false);
             co_return std::nullopt;
         };
@@ -79,6 +83,8 @@ struct PromptEditor {
     QStringList asked;
     bool sendInvites = true;
     bool switchOffAsking = false;
+    bool escapeInvite = false;
+    bool escapeSign = false;
 };
 
 void routePromptService(FakeService &fake) {
@@ -113,16 +119,48 @@ private Q_SLOTS:
         await(editor.party.selectPartyHit(2, namedEntity("b3", "Eve", "buddy")));
 
         editor.saved(false);
-        QCOMPARE(editor.asked, (QStringList{"adopt:b1,b2", "sign:Bo", "share"}));
+        // Bo and Dan were just offered the copy: the dive is offered only to the other buddy.
+        QCOMPARE(editor.asked, (QStringList{"adopt:b1,b2", "sign:Bo", "share:u3"}));
         QCOMPARE(f.fake.count("POST", "/dives/d1/adopts"), 1);
         const Json sent = Json::parse(f.fake.requests("POST", "/dives/d1/adopts").first().body.toStdString());
         QVERIFY(sent["buddy_ids"] == Json::parse(R"(["b1","b2"])"));
         QCOMPARE(sent.value("allow_media", true), false);
 
-        // Saving the same dive again offers no invitation and no sharing.
+        // Saving the same dive again offers no invitation and no sharing, and does not ask
+        // Bo again, who was put off: the next linked person is asked.
         editor.asked.clear();
         editor.saved(true);
-        QCOMPARE(editor.asked, (QStringList{"sign:Bo"}));
+        QCOMPARE(editor.asked, (QStringList{"sign:Dan"}));
+        // Nor does another editor of the dive ask either of them again.
+        PromptEditor again(f);
+        again.sendInvites = false;
+        await(again.buddy.selectBuddyHit(namedEntity("b1", "Bo", "buddy")));
+        await(again.party.selectPartyHit(0, namedEntity("b2", "Dan", "buddy")));
+        again.saved(true);
+        again.asked.removeIf([](const QString &q) { return q.startsWith(QLatin1String("adopt:")); });
+        QCOMPARE(again.asked, QStringList());
+    }
+
+    // One Escape ends the questions: on the invitation none follows, on the signing
+    // question the sharing one does not come.
+    void escapeEndsTheQuestions_data() {
+        QTest::addColumn<bool>("onInvite");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("on the invitation") << true << QStringList{"adopt:b1"};
+        QTest::newRow("on the signing question") << false << QStringList{"adopt:b1", "sign:Bo"};
+    }
+    void escapeEndsTheQuestions() {
+        QFETCH(bool, onInvite);
+        QFETCH(QStringList, expected);
+        SheetFixture f;
+        routePromptService(f.fake);
+        PromptEditor editor(f);
+        editor.escapeInvite = onInvite;
+        editor.escapeSign = !onInvite;
+        editor.sendInvites = false;
+        await(editor.buddy.selectBuddyHit(namedEntity("b1", "Bo", "buddy")));
+        editor.saved(false);
+        QCOMPARE(editor.asked, expected);
     }
 
     void whoIsAskedToSign_data() {
@@ -166,7 +204,7 @@ private Q_SLOTS:
         f.session.diveValidation = false;
         editor.switchOffAsking = true;
         editor.saved(false);
-        QCOMPARE(editor.asked, QStringList{"share"});
+        QCOMPARE(editor.asked, QStringList{"share:u1,u2,u3"});
         QCOMPARE(AskSendDiveStore(f.session.userId).load(), false);
         // Off: the next new dive, in another editor, does not ask.
         PromptEditor next(f);

@@ -203,7 +203,7 @@ private Q_SLOTS:
         QVERIFY(w.harness.click(QStringLiteral("validation-copy-token")));
         QCOMPARE(f.platform.clipboard.text(), QStringLiteral("LIVE42"));
         QVERIFY(w.navigator.snackBars()->shown());
-        QCOMPARE(w.navigator.snackBars()->text(), QStringLiteral("Live-code gekopieerd."));
+        QCOMPARE(w.navigator.snackBars()->text(), QStringLiteral("Live code copied."));
         w.harness.press(Qt::Key_Escape);
         QVERIFY(w.harness.waitFor([&] { return *shown.done; }));
     }

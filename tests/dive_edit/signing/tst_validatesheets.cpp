@@ -185,7 +185,7 @@ private Q_SLOTS:
         QVERIFY(state.qrSource().startsWith(QStringLiteral("data:image/png;base64,")));
         QVERIFY(!state.busy());
         QCOMPARE(state.errorText(), QString());
-        QCOMPARE(state.title(), QStringLiteral("Valideer duik van ") + f.session.givenName());
+        QCOMPARE(state.title(), QStringLiteral("Validate ") + f.session.givenName() + QStringLiteral("’s dive"));
         state.closeSheet();
     }
 
@@ -507,8 +507,8 @@ private Q_SLOTS:
         v.ownerDisplayName = QStringLiteral("Ana");
         ConfirmValidationSheetState withOperator(f.api.get(), f.session, v);
         QCOMPARE(withOperator.factRows().size(), 6);
-        QCOMPARE(withOperator.title(), QStringLiteral("Duik bevestigen van Ana"));
-        QCOMPARE(state.title(), QStringLiteral("Duik bevestigen van Duiker"));
+        QCOMPARE(withOperator.title(), QStringLiteral("Confirm Ana’s dive"));
+        QCOMPARE(state.title(), QStringLiteral("Confirm Diver’s dive"));
     }
 };
 

@@ -18,8 +18,9 @@ namespace {
 
 using l10n::t;
 
-// Shown as it stands in every language.
-const QString libraryUploadRefused = QStringLiteral("Foto of video kon niet worden geüpload");
+QString libraryUploadRefused() {
+    return t("errLibraryUpload");
+}
 
 // "type/subtype" with optional parameters; anything else would make a broken part header.
 void requireMediaType(const QString &contentType) {
@@ -133,7 +134,7 @@ HttpPelarvindeApi::uploadLibraryMediaImpl(QString token, QByteArray bytes, QStri
         co_return mediaId;
     }
     const HttpResponse r = co_await sendMediaForm(token, bytes, contentType, fileName);
-    if (r.status != 201) throw mediaRejectException(r, libraryUploadRefused, false);
+    if (r.status != 201) throw mediaRejectException(r, libraryUploadRefused(), false);
     LogbookMedia media = LogbookMedia::fromJson(json::parse(r.jsonBytes()));
     if (!trimmed.isEmpty()) media = co_await patchLibraryMedia(token, media.id, trimmed);
     *out = media;

@@ -3,6 +3,7 @@
 #include "api/json/jsonfull.h"
 #include "api/json/jsonread.h"
 #include "api/records/mediafields.h"
+#include "l10n/uicopy.h"
 
 LogbookMedia LogbookMedia::fromJson(const Json &json) {
     JsonFields f(json, "LogbookMedia");
@@ -32,7 +33,7 @@ LogbookMedia LogbookMedia::copyWith(const std::optional<QByteArray> &newBytes,
 QString LogbookMedia::displayTitle() const {
     const QString trimmed = title.value_or(QString()).trimmed();
     if (!trimmed.isEmpty()) return trimmed;
-    return isVideo() ? QStringLiteral("Video") : QStringLiteral("Foto");
+    return UiCopy::t(isVideo() ? QStringLiteral("video") : QStringLiteral("photo"));
 }
 
 LogbookMediaList LogbookMediaList::fromJson(const Json &json) {

@@ -2,6 +2,7 @@
 
 #include "api/json/jsonfull.h"
 #include "api/json/jsonread.h"
+#include "l10n/uicopy.h"
 
 GeoHit GeoHit::fromJson(const Json &json) {
     JsonFields f(json, "GeoHit");
@@ -16,7 +17,7 @@ AirTempSuggestion AirTempSuggestion::fromJson(const Json &json) {
     AirTempSuggestion s;
     s.celsius = celsius->get<double>();
     f.checkText("source");
-    s.label = f.textOr("label", s.label);
+    s.label = f.textOr("label", UiCopy::t(QStringLiteral("historicWeather")));
     s.latitude = f.number("latitude");
     s.longitude = f.number("longitude");
     f.checkText("place");

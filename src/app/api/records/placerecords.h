@@ -19,7 +19,7 @@ struct GeoHit {
 // The air and water temperatures suggested for a dive at a place and time.
 struct AirTempSuggestion {
     double celsius = 0;
-    QString label = QStringLiteral("Historische meteo"); // the same words in every language
+    QString label; // read: the service's, else "historicWeather" in the interface's language
     std::optional<double> latitude;
     std::optional<double> longitude;
     std::optional<double> surfaceCelsius;

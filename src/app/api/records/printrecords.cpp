@@ -2,6 +2,7 @@
 
 #include "api/json/jsonfull.h"
 #include "api/json/jsonread.h"
+#include "l10n/uicopy.h"
 
 PrintOverlayReef PrintOverlayReef::fromJson(const Json *json) {
     PrintOverlayReef o;
@@ -95,6 +96,9 @@ PrintJobAnswer PrintJobAnswer::fromJson(const Json &json) {
     v.templateId = f.textOnly("template_id").value_or(v.templateId);
     v.locale = f.textOnly("locale").value_or(v.locale);
     v.paper = f.textOnly("paper").value_or(v.paper);
+    // Without a name the diver is called so in the document's language.
+    const auto language = UiCopy::languageOf(v.locale);
+    v.diverName = UiCopy::translate(language.value_or(QStringLiteral("en")), QStringLiteral("diver"));
     if (const Json *diver = f.objectOrNull("diver"))
         v.diverName = JsonFields(*diver, "PrintJobAnswer diver").textOnly("display_name").value_or(v.diverName);
     if (const Json *stats = f.objectOrNull("stats")) {

@@ -67,7 +67,7 @@ struct PrintJobAnswer {
     QString templateId = QStringLiteral("reef_folio");
     QString locale = QStringLiteral("nl");
     QString paper = QStringLiteral("a4");
-    QString diverName = QStringLiteral("Duiker"); // the same word in every language
+    QString diverName = QStringLiteral("Duiker");
     qint64 diveCount = 0;
     qint64 siteCount = 0;
     JsonBox answer;

@@ -15,7 +15,7 @@ ShareSiteRef ShareSiteRef::fromJson(const Json &json) {
     JsonFields f(json, "ShareSiteRef");
     ShareSiteRef s;
     s.id = f.requiredText("id");
-    s.name = f.textOr("name", s.name);
+    s.name = f.textOr("name", UiCopy::t(QStringLiteral("location")));
     s.diveCount = f.integerOr("dive_count", 0);
     return s;
 }

@@ -20,7 +20,7 @@ struct ShareDiveRef {
 // A site shared with one grantee.
 struct ShareSiteRef {
     QString id;
-    QString name = QStringLiteral("Locatie"); // the same word in every language
+    QString name; // read: the service's, else "location" in the interface's language
     qint64 diveCount = 0;
 
     static ShareSiteRef fromJson(const Json &json);

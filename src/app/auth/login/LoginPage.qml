@@ -13,9 +13,25 @@ FocusScope {
 
     readonly property bool busy: state.busy
 
-    // The page opens ready for typing the address.
-    Component.onCompleted: emailField.input.focus = true
     readonly property string codeHelper: state.mailCodeHelperText
+
+    // Which of the page's steps shows: each opens with the keyboard in its first field.
+    readonly property string step: state.resetting ? "reset"
+                                 : state.needsMfa ? "mfa"
+                                 : state.verifying ? "verify"
+                                 : state.magicSent ? "magic"
+                                 : state.registering ? "register" : "signin"
+    function focusStep() {
+        const field = page.step === "reset" ? resetCodeField
+                    : page.step === "mfa" ? mfaField
+                    : page.step === "verify" ? verifyField
+                    : page.step === "magic" ? magicField
+                    : emailField.text.trim() === "" ? emailField : passwordField
+        field.input.forceActiveFocus(Qt.OtherFocusReason)
+    }
+    // The page opens ready for typing the address.
+    Component.onCompleted: page.focusStep()
+    onStepChanged: page.focusStep()
 
     Shortcut {
         sequences: [StandardKey.Cancel]
@@ -24,9 +40,7 @@ FocusScope {
         onActivated: page.state.cancelExternal()
     }
 
-    AtmosphereBackdrop {
-        anchors.fill: parent
-    }
+    // The window's backdrop shows through: the page draws none of its own.
 
     // The language and theme controls stay usable in every state.
     Item {
@@ -84,7 +98,9 @@ FocusScope {
                 LoginSectionHeading {
                     objectName: "login-section-email"
                     title: Copy.t("loginAccountTitle")
-                    subtitle: Copy.t("loginEmailPassword")
+                    subtitle: page.state.verifying ? Copy.t("signUpConfirmCode")
+                            : page.state.registering ? Copy.t("signUpEmailPassword")
+                            : Copy.t("loginEmailPassword")
                 }
 
                 // 3

@@ -272,9 +272,9 @@ FocusScope {
                 variant: "text"
                 lineIcon: "send"
                 text: ""
-                Accessible.name: "Versturen"
+                Accessible.name: Copy.t("send")
                 ToolTip.visible: hovered
-                ToolTip.text: "Versturen"
+                ToolTip.text: Copy.t("send")
                 onClicked: sheet.sendNow()
             }
         }

@@ -229,7 +229,7 @@ QVariantList ChatSheetState::quickPicks() const {
     QVariantList picks;
     for (const DiveChatIcon &icon : diveChatIcons())
         picks << QVariantMap{{QStringLiteral("id"), icon.id},
-                             {QStringLiteral("label"), icon.label},
+                             {QStringLiteral("label"), UiCopy::t(icon.labelKey)},
                              {QStringLiteral("inserted"), icon.inserted},
                              {QStringLiteral("emoji"), icon.emoji.value_or(QString())}};
     return picks;
@@ -490,15 +490,18 @@ QVariantMap ChatSheetState::messageRow(const ChatMessage &message) {
 QVariantMap ChatSheetState::shareRow(const PersonalDisclosure &share) const {
     const bool medical = share.kind == u"medical";
     const QString owner = share.ownerName && !share.ownerName->isEmpty() ? *share.ownerName : m_peerName;
-    const QString line = owner + QStringLiteral(" deelde dit als ") + share.audienceLabel().toLower() +
-                         QStringLiteral(" tot ") + formatDate(share.expiresAt.toDateTime().toLocalTime()) +
-                         QLatin1Char('.');
+    const QString line = t("chatSharedAs", {{QStringLiteral("name"), owner},
+                                            {QStringLiteral("audience"), share.audienceLabel().toLower()},
+                                            {QStringLiteral("date"), formatDate(share.expiresAt.toDateTime().toLocalTime())}});
     QStringList medicalLines;
     if (medical && share.medical) {
         const MedicalDetails &m = *share.medical;
-        if (m.bloodType) medicalLines << QStringLiteral("Bloedgroep ") + *m.bloodType + m.rhesus.value_or(QString());
-        if (m.allergies && !m.allergies->isEmpty()) medicalLines << QStringLiteral("Allergieën: ") + *m.allergies;
-        if (m.medication && !m.medication->isEmpty()) medicalLines << QStringLiteral("Medicatie: ") + *m.medication;
+        if (m.bloodType)
+            medicalLines << t("chatBloodType", {{QStringLiteral("value"), *m.bloodType + m.rhesus.value_or(QString())}});
+        if (m.allergies && !m.allergies->isEmpty())
+            medicalLines << t("chatAllergies", {{QStringLiteral("value"), *m.allergies}});
+        if (m.medication && !m.medication->isEmpty())
+            medicalLines << t("chatMedication", {{QStringLiteral("value"), *m.medication}});
     }
     QVariantList certs;
     for (const CertificationItem &cert : share.certifications) {

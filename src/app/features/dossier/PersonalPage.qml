@@ -156,7 +156,7 @@ Rectangle {
                         objectName: "personal-mobile"
                         Layout.fillWidth: true
                         Layout.preferredWidth: AppTheme.fieldMinWidth
-                        label: "Mobiel"
+                        label: Copy.t("mobile")
                         placeholderText: label
                         inputMethodHints: Qt.ImhDialableCharactersOnly
                         text: sheet.state.mobile
@@ -497,9 +497,9 @@ Rectangle {
     PersonalDraftDialog {
         id: insuranceDialog
         objectName: "personal-insurance-dialog"
-        title: "Verzekering"
+        title: Copy.t("insurance")
         fields: [
-            {key: "company", label: "Maatschappij", initial: "DAN", hints: Qt.ImhNone},
+            {key: "company", label: Copy.t("insuranceCompany"), initial: "DAN", hints: Qt.ImhNone},
             {key: "number", label: Copy.t("policyNumber"), initial: "", hints: Qt.ImhNone},
             {key: "phone", label: Copy.t("phone"), initial: "", hints: Qt.ImhDialableCharactersOnly}
         ]

@@ -73,8 +73,8 @@ QList<CertificationMedia> certificationSides(const CertificationItem &cert) {
 }
 
 QString credentialTitle(const ProfessionalCredential &credential) {
-    const QString role = credential.role == QLatin1String("instructor") ? QStringLiteral("Instructeur")
-                                                                        : QStringLiteral("Divemaster");
+    const bool instructor = credential.role == QLatin1String("instructor");
+    const QString role = t(instructor ? "validationInstructor" : "validationDm");
     return role + dot + credential.agency;
 }
 
@@ -84,9 +84,9 @@ QString disclosureTitle(const PersonalDisclosure &share) {
 
 QString disclosureSubtitle(const PersonalDisclosure &share, const Instant &now) {
     if (share.revokedAt) return t("validationRevoked");
-    if (share.expiresAt < now) return QStringLiteral("Verlopen");
+    if (share.expiresAt < now) return t("shareExpired");
     const QString date = formatDate(share.expiresAt.toDateTime().toLocalTime());
-    if (share.kind == QLatin1String("medical")) return QStringLiteral("Tot ") + date + QStringLiteral(" · medisch");
+    if (share.kind == QLatin1String("medical")) return t("untilMedicalShort", {{QStringLiteral("date"), date}});
     return t("untilCerts", {{QStringLiteral("date"), date},
                             {QStringLiteral("count"), QString::number(share.certificationIds.size())}});
 }

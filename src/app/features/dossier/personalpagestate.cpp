@@ -32,7 +32,7 @@ QString numberText(const std::optional<double> &value) {
 
 QString insuranceTitle(const InsuranceItem &item) {
     const QString company = item.company.value_or(QString()).trimmed();
-    return company.isEmpty() ? QStringLiteral("Verzekering") : company;
+    return company.isEmpty() ? l10n::t("insurance") : company;
 }
 
 QCoro::Task<> nothingToDo() {

@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Layouts
 import Pelarvinde
 
-// The header above a run of dives of one trip or category; a tap, Space or Enter searches
-// for it.
+// The header above a run of dives of one trip or category: a tap searches for it. The
+// list's keys open it as they open its other rows: a trip's dossier, a category's search.
 Item {
     id: header
     required property var row
@@ -15,9 +15,6 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: row.header_text
     Accessible.onPressAction: header.tapped()
-    Keys.onSpacePressed: header.tapped()
-    Keys.onReturnPressed: header.tapped()
-    Keys.onEnterPressed: header.tapped()
 
     Rectangle {
         anchors.fill: parent

@@ -106,7 +106,7 @@ FocusScope {
     }
 
     // A row's own action: a buddy opens in its editor.
-    function activateRow(index) {
+    function activateRow(index, open) {
         if (page.state.tab === page.state.mediaTab) {
             page.state.media.activate(index)
             return
@@ -120,7 +120,7 @@ FocusScope {
             return
         }
         if (page.state.tab !== 3) {
-            page.state.activateRow(index)
+            page.state.activateRow(index, open === true)
             return
         }
         page.state.buddies.activate(index)
@@ -607,8 +607,8 @@ FocusScope {
         reuseItems: true
         Accessible.role: Accessible.List
         Accessible.name: Copy.t(page.state.tab === 2 ? "logbookTabSites" : "dives")
-        Keys.onReturnPressed: page.activateRow(currentIndex)
-        Keys.onEnterPressed: page.activateRow(currentIndex)
+        Keys.onReturnPressed: page.activateRow(currentIndex, true)
+        Keys.onEnterPressed: page.activateRow(currentIndex, true)
         Keys.onSpacePressed: page.activateRow(currentIndex)
         Keys.onEscapePressed: {
             if (page.focusedDelegate()) page.focusListItself()

@@ -1077,7 +1077,7 @@ void LogbookPageState::pickRow(const QString &kind, const QString &id) {
     m_siteRows->refresh();
 }
 
-void LogbookPageState::activateRow(int row) {
+void LogbookPageState::activateRow(int row, bool open) {
     const LogbookRowModel *model = m_tab == sitesTab ? m_siteRows : m_diveRows;
     if (row < 0 || row >= model->count()) return;
     const LogbookRowModel::Entry entry = model->entries()[row];
@@ -1089,7 +1089,13 @@ void LogbookPageState::activateRow(int row) {
         return;
     }
     if (entry.kind == LogbookRowModel::headerRow) {
-        setSearchText(groupAt(entry.index).label.value_or(QString()));
+        // A trip's header opens the trip, as its row on the trips tab does; a category's,
+        // which has no page, filters the list by it.
+        const DiveGroup group = groupAt(entry.index);
+        if (open && group.trip && group.key.startsWith(QLatin1String("t:")) &&
+            m_catalogTabs->openTripNow(group.key.mid(2)))
+            return;
+        setSearchText(group.label.value_or(QString()));
         return;
     }
     if (entry.kind != LogbookRowModel::diveRow) return;

@@ -321,8 +321,9 @@ public:
     Q_INVOKABLE void cancelHover();
     Q_INVOKABLE void toggleSort();
     Q_INVOKABLE void clearSearch() { setSearchText(QString()); }
-    // A row of the visible list was chosen (Enter or a tap).
-    Q_INVOKABLE void activateRow(int row);
+    // A row of the visible list was chosen (Enter or a tap). A trip's header opens the
+    // trip when `open` (Enter), else, as a tap or Space, searches for it.
+    Q_INVOKABLE void activateRow(int row, bool open = false);
     Q_INVOKABLE void pickRow(const QString &kind, const QString &id);
     // Asks in the dive delete dialog, then deletes as answered.
     Q_INVOKABLE void askDeleteDive(const QString &diveId);

@@ -84,6 +84,7 @@ void NoticeHostState::start() {
     if (m_started) return;
     m_started = true;
     m_lastToken = token();
+    m_seenFor = session().userId.value_or(QString());
     connect(&diveListRevision(), &RevisionCounter::changed, this, [this] {
         m_previousOpenAdoptIds.reset();
         requestRefresh();
@@ -106,7 +107,13 @@ void NoticeHostState::sessionChanged() {
     const QString now = token();
     if (now == m_lastToken) return;
     m_lastToken = now;
-    m_seen.clear();
+    // A refreshed token is the same diver, who has seen these banners already; only
+    // another account starts afresh.
+    const QString account = session().userId.value_or(QString());
+    if (account != m_seenFor) {
+        m_seenFor = account;
+        m_seen.clear();
+    }
     requestRefresh();
 }
 

@@ -99,7 +99,8 @@ public:
     void setInboxOpener(std::function<QCoro::Task<>()> opener) { m_screens.inbox = std::move(opener); }
     // Starts polling and listening; the shell calls it once its frame is up.
     void start();
-    // The session may have changed: a new access token forgets which notices were shown.
+    // The session may have changed: a new access token looks again; another account also
+    // forgets which notices were shown.
     void sessionChanged();
 
     int count() const;
@@ -192,7 +193,10 @@ private:
     NoticeScreens m_screens;
     QString m_lastToken;
     std::optional<QString> m_chatKey;
+    // The notices shown as the banner (or settled) for the account `m_seenFor`: closed is
+    // closed, also across token refreshes.
     QSet<QString> m_seen;
+    QString m_seenFor;
     bool m_started = false;
     bool m_refreshing = false;
     bool m_refreshAgain = false;

@@ -188,7 +188,7 @@ Rectangle {
                         }
                         SatelliteChip {
                             objectName: "print-photos-3"
-                            label: "Tot 3"
+                            label: Copy.t("printUpToThree")
                             selected: page.state.photos > 1
                             onTapped: page.state.choosePhotos(3)
                         }

@@ -9,6 +9,7 @@
 #include "platform/detached.h"
 #include "print/printmaps.h"
 #include "print/printpdf.h"
+#include "print/printtexts.h"
 #include "widgets/feedback/snackbars.h"
 #include "widgets/navigator/appnavigator.h"
 
@@ -79,6 +80,8 @@ QCoro::Task<PrintPreviewInput> makePrintPdf(RunInputs in) {
     made.pdf = co_await withTimeout(buildPrintPdf(made.snapshot, maps, in.dark, in.light, photos), in.buildTimeLimit);
     made.light = printOverlay;
     made.dark = in.dark;
+    // Named in the document's language, the one the diver reads it in.
+    made.fileName = UiCopy::translate(printTextLanguage(made.snapshot.locale), QStringLiteral("printFileName"));
     co_return made;
 }
 

@@ -61,22 +61,56 @@ Rectangle {
                     }
                 }
             }
-            RowLayout {
+            // The whole row switches the theme; it says which one is in effect, its
+            // toggle what a press does.
+            ItemDelegate {
+                id: themeRow
                 objectName: "more-theme"
                 Layout.fillWidth: true
-                Layout.leftMargin: AppTheme.spaceM
-                Layout.rightMargin: AppTheme.spaceM
                 Layout.topMargin: AppTheme.spaceXs
-                spacing: AppTheme.spaceM
-                SheetGlyph { name: "contrast" }
-                Text {
-                    textFormat: Text.PlainText
-                    Layout.fillWidth: true
-                    text: Copy.t("theme")
-                    color: AppTheme.colors.text
-                    font: AppTheme.bodyLarge
+                focusPolicy: Qt.StrongFocus
+                leftPadding: AppTheme.spaceM
+                rightPadding: AppTheme.spaceM
+                topPadding: AppTheme.spaceXs
+                bottomPadding: AppTheme.spaceXs
+                Accessible.name: Copy.t("theme")
+                Accessible.description: AppTheme.dark ? Copy.t("themeSwitchToLight") : Copy.t("themeSwitchToDark")
+                onClicked: AppTheme.controller.toggle()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                background: Rectangle {
+                    radius: AppTheme.controlRadius
+                    color: themeRow.down ? AppTheme.surfaces.panelFill
+                         : themeRow.hovered || themeRow.visualFocus ? AppTheme.surfaces.chipFill : AppTheme.colors.background
+                    opacity: themeRow.hovered || themeRow.visualFocus || themeRow.down ? 1 : 0
+                    border.width: themeRow.visualFocus ? AppTheme.hairline : 0
+                    border.color: AppTheme.surfaces.accent
                 }
-                ThemeToggle {}
+                contentItem: RowLayout {
+                    spacing: AppTheme.spaceM
+                    SheetGlyph { name: "contrast" }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: AppTheme.spaceXs / 2
+                        PelarText {
+                            Layout.fillWidth: true
+                            role: "bodyLarge"
+                            text: Copy.t("theme")
+                            Accessible.ignored: true
+                        }
+                        PelarText {
+                            objectName: "more-theme-now"
+                            Layout.fillWidth: true
+                            role: "caption"
+                            text: AppTheme.dark ? Copy.t("darkMode") : Copy.t("lightMode")
+                            Accessible.ignored: true
+                        }
+                    }
+                    ThemeToggle {
+                        // The row takes the keyboard; the button answers the mouse.
+                        focusPolicy: Qt.NoFocus
+                    }
+                }
             }
             Text {
                 textFormat: Text.PlainText

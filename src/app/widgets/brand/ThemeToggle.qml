@@ -3,13 +3,13 @@ import QtQuick.Controls.Basic
 import Pelarvinde
 
 // One icon button that switches between the light and the dark theme; the choice is the
-// theme controller's, which stores it.
+// theme controller's, which stores it. Its tooltip says what a press does.
 ToolButton {
     id: toggle
     objectName: "theme-toggle"
 
     readonly property bool darkInEffect: AppTheme.dark
-    readonly property string tip: darkInEffect ? Copy.t("lightMode") : Copy.t("darkMode")
+    readonly property string tip: darkInEffect ? Copy.t("themeSwitchToLight") : Copy.t("themeSwitchToDark")
 
     implicitWidth: AppTheme.controlHeight
     implicitHeight: AppTheme.controlHeight

@@ -69,14 +69,14 @@ QVariantList chatBodyRow(const QString &body) {
 
 const QList<DiveChatIcon> &diveChatIcons() {
     static const QList<DiveChatIcon> icons{
-        {QStringLiteral("thumb"), QStringLiteral("Duim"), QStringLiteral("👍"), QStringLiteral("👍")},
-        {QStringLiteral("shark"), QStringLiteral("Haai"), QStringLiteral("🦈"), QStringLiteral("🦈")},
-        {QStringLiteral("fish"), QStringLiteral("Vis"), QStringLiteral("🐟"), QStringLiteral("🐟")},
-        {QStringLiteral("whale"), QStringLiteral("Walvis"), QStringLiteral("🐋"), QStringLiteral("🐋")},
-        {QStringLiteral("manta"), QStringLiteral("Manta"), QStringLiteral(":manta:"), std::nullopt},
-        {QStringLiteral("moray"), QStringLiteral("Murene"), QStringLiteral(":murene:"), std::nullopt},
-        {QStringLiteral("turtle"), QStringLiteral("Schildpad"), QStringLiteral("🐢"), QStringLiteral("🐢")},
-        {QStringLiteral("lionfish"), QStringLiteral("Koraalduivel"), QStringLiteral(":koraalduivel:"), std::nullopt},
+        {QStringLiteral("thumb"), QStringLiteral("chatPickThumb"), QStringLiteral("👍"), QStringLiteral("👍")},
+        {QStringLiteral("shark"), QStringLiteral("chatPickShark"), QStringLiteral("🦈"), QStringLiteral("🦈")},
+        {QStringLiteral("fish"), QStringLiteral("chatPickFish"), QStringLiteral("🐟"), QStringLiteral("🐟")},
+        {QStringLiteral("whale"), QStringLiteral("chatPickWhale"), QStringLiteral("🐋"), QStringLiteral("🐋")},
+        {QStringLiteral("manta"), QStringLiteral("chatPickManta"), QStringLiteral(":manta:"), std::nullopt},
+        {QStringLiteral("moray"), QStringLiteral("chatPickMoray"), QStringLiteral(":murene:"), std::nullopt},
+        {QStringLiteral("turtle"), QStringLiteral("chatPickTurtle"), QStringLiteral("🐢"), QStringLiteral("🐢")},
+        {QStringLiteral("lionfish"), QStringLiteral("chatPickLionfish"), QStringLiteral(":koraalduivel:"), std::nullopt},
     };
     return icons;
 }

@@ -24,7 +24,7 @@ QVariantList chatBodyRow(const QString &body);
 // One quick pick of the chat's emoji panel.
 struct DiveChatIcon {
     QString id;
-    QString label; // Dutch, shown as the tooltip
+    QString labelKey; // the copy key of the tooltip
     QString inserted;
     std::optional<QString> emoji; // none for the painted creatures: their glyph shows
 };

@@ -63,13 +63,13 @@ ColumnLayout {
         leftPadding: 0
         rightPadding: 0
         focusPolicy: Qt.StrongFocus
-        Accessible.name: "Sleutel handmatig invoeren"
+        Accessible.name: Copy.t("mfaEnterKeyManually")
         onClicked: panel.expanded = !panel.expanded
         Keys.onReturnPressed: clicked()
         contentItem: RowLayout {
             Text {
                 Layout.fillWidth: true
-                text: "Sleutel handmatig invoeren"
+                text: Copy.t("mfaEnterKeyManually")
                 font.family: AppTheme.fontFamily
                 font.pixelSize: 13
                 color: AppTheme.surfaces.textStrong

@@ -134,9 +134,18 @@ double HeroCollapse::openHeight() const {
     return ::heroOpenHeight(m_available > 0 ? m_available : std::numeric_limits<double>::infinity(), m_fraction);
 }
 
-void MediaAvatarState::load(const QString &mediaId) {
-    if (m_started) return;
-    m_started = true;
+void MediaAvatarState::setMediaId(const QString &mediaId) {
+    if (m_set && mediaId == m_mediaId) return;
+    m_set = true;
+    m_mediaId = mediaId;
+    Q_EMIT mediaIdChanged();
+    // The picture of the id before goes with it; a look-up still running for it counts no more.
+    if (!m_bytes.isEmpty()) {
+        m_bytes.clear();
+        Q_EMIT bytesChanged();
+    }
+    const Ticket superseded = beginLoad();
+    Q_UNUSED(superseded);
     if (const auto cached = avatarCache().get(mediaId)) {
         m_bytes = *cached;
         Q_EMIT bytesChanged();

@@ -93,25 +93,30 @@ private:
     double m_collapsed = 0;
 };
 
-// An avatar photo looked up by media id when the avatar first shows.
+// An avatar photo looked up by media id: the id the avatar shows now, so a new id looks
+// again and an answer for an id no longer shown is dropped.
 class MediaAvatarState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by MediaViews.newAvatar")
+    Q_PROPERTY(QString mediaId READ mediaId WRITE setMediaId NOTIFY mediaIdChanged)
     Q_PROPERTY(QByteArray bytes READ bytes NOTIFY bytesChanged)
 public:
     explicit MediaAvatarState(QObject *parent = nullptr)
         : ScreenState(parent) {}
+    QString mediaId() const { return m_mediaId; }
+    void setMediaId(const QString &mediaId);
     const QByteArray &bytes() const { return m_bytes; }
-    Q_INVOKABLE void load(const QString &mediaId);
 
 Q_SIGNALS:
+    void mediaIdChanged();
     void bytesChanged();
 
 private:
     [[nodiscard]] QCoro::Task<bool> fetch(HttpPelarvindeApi &api, QString token, QString mediaId);
+    QString m_mediaId;
     QByteArray m_bytes;
-    bool m_started = false;
+    bool m_set = false;
 };
 
 // A picture of a service address through the client (the session goes with it), in the

@@ -258,7 +258,7 @@ private Q_SLOTS:
         const auto scene = profileChartScene({}, kSize);
         QVERIFY(scene.empty);
         QVERIFY(scene.shapes.isEmpty());
-        QCOMPARE(kNoProfileText, QStringLiteral("Geen profiel"));
+        QCOMPARE(noProfileText(), QStringLiteral("No profile"));
     }
 
     void themeInks() {

@@ -172,7 +172,7 @@ private Q_SLOTS:
         const auto &pending = f.section->pendingMedia();
         QCOMPARE(pending.size(), 2);
         QCOMPARE(pending[0].mediaId.value_or(QString()), QStringLiteral("lib-b"));
-        QCOMPARE(pending[0].name, QStringLiteral("Foto"));
+        QCOMPARE(pending[0].name, QStringLiteral("Photo"));
         QVERIFY(!pending[0].bytes.isEmpty());
         QCOMPARE(pending[0].origin, QStringLiteral("library"));
         QCOMPARE(pending[1].name, QStringLiteral("Video"));

@@ -288,7 +288,7 @@ QCoro::Task<> BuddyEditorState::persist() {
     if (m_portraitBytes && !m_portraitName.isEmpty() && !m_portraitType.isEmpty()) {
         MediaUploadOptions options;
         options.role = QStringLiteral("avatar");
-        const QString shown = fields.name.isEmpty() ? QStringLiteral("Foto") : fields.name;
+        const QString shown = fields.name.isEmpty() ? t("photo") : fields.name;
         options.title = shown + QStringLiteral(" 1");
         QCoro::Task<QString> uploading = m_api->uploadEntityMedia(token, *m_portraitBytes, m_portraitType, *m_id,
                                                                  QStringLiteral("buddy"), m_portraitName, options);

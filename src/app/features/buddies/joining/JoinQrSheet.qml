@@ -114,6 +114,15 @@ Rectangle {
             Accessible.name: text
             onSelectedTextChanged: if (selectedText !== "") sheet.state.linkSelected()
         }
+        PelarText {
+            objectName: "join-qr-withdraw-note"
+            Layout.fillWidth: true
+            visible: text !== ""
+            text: sheet.state.withdrawNote
+            role: "caption"
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+        }
         RowLayout {
             Layout.fillWidth: true
             visible: sheet.state.hasCode

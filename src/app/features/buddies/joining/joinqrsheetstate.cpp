@@ -103,6 +103,27 @@ QString JoinQrSheetState::countdown() const {
     return countdownText(m_code->expiresAt.msecs() - m_nowMs);
 }
 
+bool JoinQrSheetState::withdrawsOnClose() const {
+    return m_code && !m_handedOut && !m_code->id.isEmpty() && m_session.accessToken &&
+           !m_session.accessToken->isEmpty() && platform::clock().nowMs() - m_shownAtMs < revokeWindowMs;
+}
+
+QString JoinQrSheetState::withdrawNote() const {
+    if (!hasCode() || !withdrawsOnClose()) return {};
+    const qint64 leftMs = revokeWindowMs - (platform::clock().nowMs() - m_shownAtMs);
+    return t("joinQrWithdrawNote", {{QStringLiteral("seconds"), QString::number((leftMs + 999) / 1000)}});
+}
+
+void JoinQrSheetState::handOut() {
+    if (m_handedOut) return;
+    m_handedOut = true;
+    Q_EMIT tick();
+}
+
+void JoinQrSheetState::linkSelected() {
+    handOut();
+}
+
 void JoinQrSheetState::onTick() {
     if (isClosed()) return;
     m_nowMs = platform::clock().nowMs();
@@ -118,6 +139,7 @@ QCoro::Task<> JoinQrSheetState::start() {
         m_shownAtMs = platform::clock().nowMs();
         // Whoever saw it before may be using it.
         m_handedOut = true;
+        m_nowMs = m_shownAtMs;
         Q_EMIT codeChanged();
         Q_EMIT tick();
         co_return;
@@ -148,14 +170,14 @@ void JoinQrSheetState::renew() { runDetached(mint(), "join code renewal"); }
 
 void JoinQrSheetState::copyLink() {
     if (!hasCode() || busy()) return;
-    m_handedOut = true;
+    handOut();
     platform::clipboard().setText(m_code->url);
     showSnackBar(t("linkCopied"));
 }
 
 void JoinQrSheetState::shareLink() {
     if (!hasCode() || busy()) return;
-    m_handedOut = true;
+    handOut();
     auto sharing = [](QString url) -> QCoro::Task<> {
         const QStringList noFiles;
         const QString noSubject;
@@ -169,9 +191,7 @@ void JoinQrSheetState::closeSheet() {
     if (m_closing) return;
     m_closing = true;
     m_timer.stop();
-    const bool fresh = platform::clock().nowMs() - m_shownAtMs < revokeWindowMs;
-    if (m_code && !m_handedOut && fresh && m_session.accessToken && !m_session.accessToken->isEmpty() &&
-        !m_code->id.isEmpty() && m_api) {
+    if (withdrawsOnClose() && m_api) {
         joinqrcache::forget(m_api, m_session, m_request);
         auto revoking = [](HttpPelarvindeApi *api, QString token, QString id) -> QCoro::Task<> {
             try {
@@ -181,6 +201,8 @@ void JoinQrSheetState::closeSheet() {
             }
         };
         runDetached(revoking(m_api, *m_session.accessToken, m_code->id), "join code revocation");
+        // The sheet said it would; the diver sees that it did.
+        if (hasCode()) showSnackBar(t("joinQrWithdrawn"));
     }
     close();
 }

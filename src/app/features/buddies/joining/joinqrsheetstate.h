@@ -50,6 +50,8 @@ class JoinQrSheetState : public ScreenState {
     Q_PROPERTY(QString url READ url NOTIFY codeChanged)
     Q_PROPERTY(bool hasCode READ hasCode NOTIFY codeChanged)
     Q_PROPERTY(QString countdown READ countdown NOTIFY tick)
+    // While closing would withdraw the code: says so, with the seconds left to that.
+    Q_PROPERTY(QString withdrawNote READ withdrawNote NOTIFY tick)
 public:
     // Codes reused while at least this much of their time is left, and revoked on close
     // when nobody saw them and the sheet lived shorter than the other.
@@ -64,6 +66,7 @@ public:
     QString url() const { return m_code ? m_code->url : QString(); }
     bool hasCode() const { return m_code && !m_code->url.isEmpty(); }
     QString countdown() const;
+    QString withdrawNote() const;
     bool handedOut() const { return m_handedOut; }
 
     // The remaining time as the sheet says it.
@@ -75,7 +78,7 @@ public:
     Q_INVOKABLE void copyLink();
     Q_INVOKABLE void shareLink();
     // Part of the link was selected: counts as handing it out.
-    Q_INVOKABLE void linkSelected() { m_handedOut = true; }
+    Q_INVOKABLE void linkSelected();
     // The sheet went: a code minted moments ago that nobody was shown is revoked.
     Q_INVOKABLE void closeSheet();
 
@@ -91,6 +94,9 @@ private:
     }
     [[nodiscard]] QCoro::Task<> mint();
     void onTick();
+    // Whether closing now takes the code back: shown, nobody handed it, moments ago.
+    bool withdrawsOnClose() const;
+    void handOut();
 
     HttpPelarvindeApi *m_api; // owned by the root state, which outlives every sheet
     Session m_session;

@@ -249,7 +249,7 @@ void BuddiesSheetState::rebuild() {
         for (const ShareSiteRef &site : group.sites)
             shared << row(QStringLiteral("shared-site-") + site.id + QLatin1Char('-') + group.userId, site.id,
                           QStringLiteral("site"), t("allDivesAtSite", {{QStringLiteral("site"), site.name}}),
-                          QString::number(site.diveCount) + QStringLiteral(" duiken in één keer stoppen"), false,
+                          t("shareSiteStopAll", {{QStringLiteral("count"), QString::number(site.diveCount)}}), false,
                           group.userId);
     }
     m_shared->setRows(shared);
@@ -386,7 +386,7 @@ QCoro::Task<> BuddiesSheetState::shareWrite(QStringList dives, QStringList grant
     QCoro::Task<qint64> sharing = m_api->createShares(*m_session.accessToken, dives, grantees, all, sites);
     const std::optional<qint64> granted = co_await whileOpen(std::move(sharing));
     if (!granted) co_return;
-    setNotice(*granted != 0 ? QString::number(*granted) + QStringLiteral(" deling(en) gezet.") : t("alreadyShared"));
+    setNotice(*granted != 0 ? t("sharesGranted", {{QStringLiteral("count"), QString::number(*granted)}}) : t("alreadyShared"));
     m_selectedDives.clear();
     m_selectedSites.clear();
     rebuild();

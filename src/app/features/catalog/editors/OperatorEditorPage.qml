@@ -307,13 +307,13 @@ FocusScope {
                             }
                         }
                     }
-                    PelarText { role: "fieldLabel"; text: "Opleidingen" }
+                    PelarText { role: "fieldLabel"; text: Copy.t("facilityEducation") }
                     SuggestField {
                         objectName: "operator-editor-education-field"
                         Layout.fillWidth: true
                         model: sheet.state.educationField
                         fieldKey: "operator-editor-education"
-                        label: "Opleidingen"
+                        label: Copy.t("facilityEducation")
                         iconName: "search"
                         inputText: model.text
                     }

@@ -37,24 +37,23 @@ std::optional<QString> operatorEditorTrimmedOrNone(const QString &text) {
 } // namespace
 
 const QList<OperatorEditorPageState::Scale> &OperatorEditorPageState::facilityScales() {
-    // The labels are the catalogue's own words, the same in every language.
     static const QList<Scale> scales{
-        {"parties", "days", "operator-editor-parties", "Openingsdagen", true},
-        {"shop_type", "shop_type", "operator-editor-shop-type", "Soort shop", true},
-        {"tank_filling", "tank_filling", "operator-editor-tank", "Tankvulling", true},
-        {"camera_rental", "camera_rental", "operator-editor-camera", "Cameraverhuur", true},
-        {"gear_rental", "gear_rental", "operator-editor-gear", "Uitrustingverhuur", true},
-        {"video", "video", "operator-editor-video", "Video", true},
-        {"group_size", "group_size", "operator-editor-group", "Groepsgrootte", true},
+        {"parties", "days", "operator-editor-parties", "facilityDays"},
+        {"shop_type", "shop_type", "operator-editor-shop-type", "facilityShopType"},
+        {"tank_filling", "tank_filling", "operator-editor-tank", "facilityTankFilling"},
+        {"camera_rental", "camera_rental", "operator-editor-camera", "facilityCameraRental"},
+        {"gear_rental", "gear_rental", "operator-editor-gear", "facilityGearRental"},
+        {"video", "video", "operator-editor-video", "video"},
+        {"group_size", "group_size", "operator-editor-group", "facilityGroupSize"},
     };
     return scales;
 }
 
 const QList<OperatorEditorPageState::Scale> &OperatorEditorPageState::languageScales() {
     static const QList<Scale> scales{
-        {"main_language", "language", "operator-editor-lang-1", "mainLang", false},
-        {"second_language", "language", "operator-editor-lang-2", "secondLang", false},
-        {"third_language", "language", "operator-editor-lang-3", "thirdLang", false},
+        {"main_language", "language", "operator-editor-lang-1", "mainLang"},
+        {"second_language", "language", "operator-editor-lang-2", "secondLang"},
+        {"third_language", "language", "operator-editor-lang-3", "thirdLang"},
     };
     return scales;
 }
@@ -230,8 +229,7 @@ QVariantList OperatorEditorPageState::rowsOf(const QList<Scale> &scales) const {
         const int index = current.isEmpty() ? 0 : int(options.indexOf(current, 1));
         rows << QVariantMap{{QStringLiteral("field"), QString::fromLatin1(scale.field)},
                             {QStringLiteral("key"), QString::fromLatin1(scale.key)},
-                            {QStringLiteral("label"), scale.fixed ? QString::fromUtf8(scale.label)
-                                                                  : l10n::t(scale.label)},
+                            {QStringLiteral("label"), l10n::t(scale.label)},
                             {QStringLiteral("options"), options},
                             {QStringLiteral("current"), std::max(index, 0)}};
     }

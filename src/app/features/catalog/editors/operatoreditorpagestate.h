@@ -135,8 +135,7 @@ private:
         const char *field;
         const char *scale;
         const char *key;
-        const char *label; // a copy key, or a fixed text when `fixed`
-        bool fixed;
+        const char *label; // a copy key
     };
     static const QList<Scale> &facilityScales();
     static const QList<Scale> &languageScales();

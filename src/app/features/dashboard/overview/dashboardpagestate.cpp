@@ -12,6 +12,8 @@
 #include "platform/platformservices.h"
 #include "widgets/navigator/appnavigator.h"
 
+#include <algorithm>
+
 using l10n::t;
 
 namespace dashboardtexts {
@@ -23,22 +25,18 @@ const char *greetingKey(int hour) {
 }
 
 QString durationLabel(qint64 seconds) {
-    if (seconds < 1) return QStringLiteral("0 min");
-    const qint64 hours = seconds / 3600;
-    const qint64 minutes = (seconds % 3600) / 60;
-    if (hours == 0) return QString::number(minutes) + QStringLiteral(" min");
-    return QString::number(hours) + QStringLiteral(" u ") + QString::number(minutes) + QStringLiteral(" min");
+    const qint64 hours = std::max<qint64>(seconds, 0) / 3600;
+    const QString minutes = QString::number((std::max<qint64>(seconds, 0) % 3600) / 60);
+    if (hours == 0) return t("durationMinutesOnly", {{QStringLiteral("m"), minutes}});
+    return t("durationHoursMinutes", {{QStringLiteral("h"), QString::number(hours)}, {QStringLiteral("m"), minutes}});
 }
 
 QString monthLabel(const QString &ym) {
     if (ym.size() < 7) return ym;
-    static const QStringList names{
-        QStringLiteral("jan"), QStringLiteral("feb"), QStringLiteral("mrt"), QStringLiteral("apr"),
-        QStringLiteral("mei"), QStringLiteral("jun"), QStringLiteral("jul"), QStringLiteral("aug"),
-        QStringLiteral("sep"), QStringLiteral("okt"), QStringLiteral("nov"), QStringLiteral("dec")};
+    const QStringList names = t("statsMonthsShort").split(QLatin1Char(','));
     bool ok = false;
     const int month = ym.mid(5, 2).toInt(&ok);
-    if (ok && month >= 1 && month <= 12) return names.at(month - 1);
+    if (ok && month >= 1 && month <= 12 && names.size() == 12) return names.at(month - 1).trimmed();
     return ym.mid(5);
 }
 
@@ -53,12 +51,12 @@ QString whole(qint64 n) {
 }
 
 QString dateLabel(const Instant &at) {
-    return formatDutchDate(at.toLocal().toDateTime());
+    return formatDate(at.toLocal().toDateTime());
 }
 
 DashboardView placeholder() {
     DashboardView view;
-    view.displayName = QStringLiteral("Duiker");
+    view.displayName = t("diver");
     return view;
 }
 
@@ -163,7 +161,7 @@ QString DashboardPageState::speciesCount() const {
 
 QString DashboardPageState::speciesLine() const {
     if (!m_view.lastSpecies) return t("noSightingsYet");
-    return QStringLiteral("Laatst: ") + m_view.lastSpecies->label();
+    return t("speciesLast", {{QStringLiteral("name"), m_view.lastSpecies->label()}});
 }
 
 QString DashboardPageState::buddyCount() const {

@@ -456,7 +456,7 @@ QVariantList StatsPageState::makeGasSlices() const {
     slice(t("diveAir"), g.air, QStringLiteral("#3B82F6"));
     slice(QStringLiteral("Nitrox"), g.nitrox, QStringLiteral("#14B8A6"));
     slice(QStringLiteral("Trimix"), g.trimix, QStringLiteral("#7C6FBF"));
-    if (g.unknown > 0) slice(QStringLiteral("Onbekend"), g.unknown, QString());
+    if (g.unknown > 0) slice(t("unknown"), g.unknown, QString());
     return out;
 }
 

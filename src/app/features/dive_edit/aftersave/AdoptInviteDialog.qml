@@ -3,8 +3,9 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Pelarvinde
 
-// The invitation for linked buddies to copy the dive into their own logbook. Only its
-// buttons close it; it never closes by a tap beside it.
+// The invitation for linked buddies to copy the dive into their own logbook. Its buttons
+// close it with an answer; Escape closes it without one, which ends the questions after a
+// save; it never closes by a tap beside it.
 DialogFrame {
     id: dialog
     property NavigatorRoute route: null
@@ -14,7 +15,7 @@ DialogFrame {
     objectName: "dive-adopt-invite-dialog"
     title: Copy.t("inviteAdoptTitle")
     focus: true
-    Keys.onEscapePressed: if (!dialog.blocked) dialog.route.close(false)
+    Keys.onEscapePressed: if (!dialog.blocked) dialog.route.close()
     Connections {
         target: dialog.inviteState
         function onCloseRequested(sent) { dialog.route.close(sent) }

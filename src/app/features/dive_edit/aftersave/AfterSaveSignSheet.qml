@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Pelarvinde
 
 // After a save: whether to ask this linked person to sign the dive. Only the ask button
-// answers yes; "not now" and Escape answer no.
+// answers yes, "not now" answers no; Escape answers nothing, which ends the questions.
 Rectangle {
     id: sheet
     objectName: "dive-rirodur-dialog"
@@ -15,7 +15,7 @@ Rectangle {
     color: AppTheme.colors.background
     implicitHeight: column.implicitHeight + 2 * AppTheme.spaceL
     focus: true
-    Keys.onEscapePressed: sheet.route.close(false)
+    Keys.onEscapePressed: sheet.route.close()
 
     ColumnLayout {
         id: column

@@ -4,6 +4,7 @@
 #include "api/httppelarvindeapi.h"
 #include "features/dive_edit/aftersave/adoptinvitestate.h"
 #include "features/dive_edit/aftersave/asksenddivestore.h"
+#include "features/dive_edit/aftersave/signputoffstore.h"
 #include "features/dive_edit/sections/people/buddyhits.h"
 #include "features/dive_edit/sections/people/buddysection.h"
 #include "features/dive_edit/sections/people/partysection.h"
@@ -13,6 +14,7 @@
 #include "platform/detached.h"
 #include "widgets/feedback/snackbars.h"
 #include "widgets/navigator/appnavigator.h"
+#include "widgets/navigator/routeresult.h"
 #include "widgets/pickers/buddysharepicker.h"
 
 #include <QHash>
@@ -23,7 +25,7 @@
 
 namespace {
 
-QCoro::Task<> showAdoptDialogOnNavigator(AdoptInviteDialogState *state) {
+QCoro::Task<bool> showAdoptDialogOnNavigator(AdoptInviteDialogState *state) {
     RouteSpec routeSpec;
     routeSpec.typeName = QStringLiteral("AdoptInviteDialog");
     routeSpec.properties.insert(QStringLiteral("inviteState"), QVariant::fromValue(state));
@@ -31,10 +33,11 @@ QCoro::Task<> showAdoptDialogOnNavigator(AdoptInviteDialogState *state) {
     routeSpec.look.key = QStringLiteral("dive-adopt-invite-dialog");
     routeSpec.look.barrierColor = QColor::fromRgba(0x73000000);
     routeSpec.look.barrierDismissible = false;
-    co_await showRoute(std::move(routeSpec));
+    const QVariant answer = co_await showRoute(std::move(routeSpec));
+    co_return plainRouteResult(answer).isValid();
 }
 
-QCoro::Task<bool> askSignOnNavigator(QString name, std::optional<QString> avatarMediaId) {
+QCoro::Task<std::optional<bool>> askSignOnNavigator(QString name, std::optional<QString> avatarMediaId) {
     RouteSpec routeSpec;
     routeSpec.typeName = QStringLiteral("AfterSaveSignSheet");
     routeSpec.properties.insert(QStringLiteral("personName"), name);
@@ -42,7 +45,8 @@ QCoro::Task<bool> askSignOnNavigator(QString name, std::optional<QString> avatar
     routeSpec.look.kind = NavigatorRoute::Sheet;
     routeSpec.look.key = QStringLiteral("dive-rirodur-dialog");
     routeSpec.look.barrierColor = QColor::fromRgba(0x73000000);
-    const QVariant answer = co_await showRoute(std::move(routeSpec));
+    const QVariant answer = plainRouteResult(co_await showRoute(std::move(routeSpec)));
+    if (!answer.isValid()) co_return std::nullopt;
     co_return answer.toBool();
 }
 
@@ -113,6 +117,8 @@ QCoro::Task<std::optional<QString>> DiveAfterSaveSection::afterWrite(DiveEditorC
         m_existedBeforeSave || !context.isNew || m_savedOnce || (m_signing && m_signing->savedForRequest());
     m_existedBeforeSave = false;
     m_savedOnce = true;
+    m_questionsEnded = false;
+    m_offeredPeers.clear();
 
     QSet<QString> *offered = m_signing ? m_signing->adoptOffered() : &m_ownOffered;
     const QSet<QString> stored = m_party ? m_party->storedPartyIds() : QSet<QString>();
@@ -129,7 +135,7 @@ QCoro::Task<std::optional<QString>> DiveAfterSaveSection::afterWrite(DiveEditorC
     if (!inviteCandidates.isEmpty()) {
         QCoro::Task<bool> inviting = maybeInviteAdopt(diveId, inviteCandidates);
         const std::optional<bool> invited = co_await whileOpen(std::move(inviting));
-        if (!invited) co_return std::nullopt;
+        if (!invited || m_questionsEnded) co_return std::nullopt;
     }
 
     QList<SignCandidate> signCandidates;
@@ -147,7 +153,7 @@ QCoro::Task<std::optional<QString>> DiveAfterSaveSection::afterWrite(DiveEditorC
                                                 typed.isEmpty() ? partySlot->label : typed, partySlot->role};
             }
     QCoro::Task<> asking = maybeAskToSign(diveId, signCandidates);
-    if (!co_await whileOpen(std::move(asking))) co_return std::nullopt;
+    if (!co_await whileOpen(std::move(asking)) || m_questionsEnded) co_return std::nullopt;
 
     if (!existedBefore && m_buddy && m_buddy->hasLinkedBuddies()) co_await maybeSendToBuddies(diveId);
     co_return std::nullopt;
@@ -181,6 +187,8 @@ QCoro::Task<bool> DiveAfterSaveSection::inviteAdopt(QString accessToken, QString
     QSet<QString> *offered = m_signing ? m_signing->adoptOffered() : &m_ownOffered;
     for (const auto &buddy : chosen)
         offered->insert(buddy.first);
+    for (const BuddyFiche &fiche : *fiches)
+        if (offered->contains(fiche.id) && fiche.linkedUserId) m_offeredPeers.insert(fiche.linkedUserId->trimmed());
 
     AdoptInviteDialogState::Actions actions;
     actions.invite = [api, accessToken, diveId](QStringList ids, bool allowMedia) {
@@ -200,8 +208,10 @@ QCoro::Task<bool> DiveAfterSaveSection::inviteAdopt(QString accessToken, QString
         asking->closeDialog();
         asking->deleteLater();
     });
-    QCoro::Task<> showing = m_hooks.showAdoptDialog(dialog);
-    if (!co_await whileOpen(std::move(showing))) co_return true;
+    QCoro::Task<bool> showing = m_hooks.showAdoptDialog(dialog);
+    const std::optional<bool> answered = co_await whileOpen(std::move(showing));
+    if (!answered) co_return true;
+    if (!*answered) m_questionsEnded = true;
     runDetached(refreshSentAdopts(diveId), "sent invitations");
     co_return true;
 }
@@ -261,10 +271,12 @@ QCoro::Task<> DiveAfterSaveSection::askToSign(QString accessToken, QString diveI
             member.validationStatus == QLatin1String("confirmed_guest") ||
             member.validationStatus == QLatin1String("requested"))
             asked.insert(member.role + QLatin1Char(':') + member.buddyId);
+    const SignPutOffStore putOff(m_services.session ? m_services.session().userId : std::nullopt);
     std::optional<SignCandidate> pick;
     for (const SignCandidate &candidate : candidates)
         if (linked.contains(candidate.buddyId) &&
-            !asked.contains(candidate.role + QLatin1Char(':') + candidate.buddyId)) {
+            !asked.contains(candidate.role + QLatin1Char(':') + candidate.buddyId) &&
+            !putOff.contains(diveId, candidate.role, candidate.buddyId)) {
             pick = candidate;
             break;
         }
@@ -272,9 +284,18 @@ QCoro::Task<> DiveAfterSaveSection::askToSign(QString accessToken, QString diveI
     std::optional<QString> avatar =
         avatars.contains(pick->buddyId) ? std::optional<QString>(avatars.value(pick->buddyId)) : std::nullopt;
     if (!avatar && m_signing) avatar = m_signing->linkedAvatarFor(pick->buddyId);
-    QCoro::Task<bool> asking = m_hooks.askSign(pick->name, avatar);
-    const std::optional<bool> ask = co_await whileOpen(std::move(asking));
-    if (!ask || !*ask || !m_signing) co_return;
+    QCoro::Task<std::optional<bool>> asking = m_hooks.askSign(pick->name, avatar);
+    const std::optional<std::optional<bool>> ask = co_await whileOpen(std::move(asking));
+    if (!ask) co_return;
+    if (!*ask) {
+        m_questionsEnded = true;
+        co_return;
+    }
+    if (!**ask) {
+        putOff.add(diveId, pick->role, pick->buddyId);
+        co_return;
+    }
+    if (!m_signing) co_return;
     co_await m_signing->openValidate(pick->buddyId, diveId, pick->name, pick->role);
 }
 
@@ -287,7 +308,10 @@ QCoro::Task<> DiveAfterSaveSection::maybeSendToBuddies(QString diveId) {
     options.afterSave = true;
     options.askAfterSave = true;
     options.onAskAfterSaveChanged = [remembered](bool ask) { *remembered = ask; };
-    const QList<BuddyLinkItem> links = m_buddy->links();
+    // A buddy just offered the copy of the dive answered for it already.
+    QList<BuddyLinkItem> links = m_buddy->links();
+    links.removeIf([this](const BuddyLinkItem &link) { return m_offeredPeers.contains(link.peerUserId); });
+    if (links.isEmpty()) co_return;
     QCoro::Task<std::optional<QStringList>> picking = m_hooks.pickShareTargets(links, options);
     const std::optional<std::optional<QStringList>> picked = co_await whileOpen(std::move(picking));
     // The switch is stored whatever the picker answered, also when it was cancelled.

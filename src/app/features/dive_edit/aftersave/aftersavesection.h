@@ -18,7 +18,9 @@ struct BuddyShareOptions;
 // The questions after a save that closes the editor, one after the other: invite the
 // linked buddies newly on the dive to copy it (one dialog for all), ask the first linked
 // person of the party who has not signed yet to sign, and, for a new dive, send it to
-// linked buddies. Also the invitation by hand from the editor's header.
+// linked buddies. None asks what the diver already answered for the dive (a signature put
+// off, a buddy just offered the copy is not offered the dive once more), and Escape on a
+// question ends them all. Also the invitation by hand from the editor's header.
 class DiveAfterSaveSection : public DiveEditorSection {
     Q_OBJECT
     QML_ELEMENT
@@ -28,10 +30,12 @@ public:
     // Where the editor's facts come from at the moment of a call (the editor itself).
     void setContextSource(std::function<DiveEditorContext()> source) { m_contextSource = std::move(source); }
     struct Hooks {
-        // The invitation dialog, modal; completes when it closed.
-        std::function<QCoro::Task<>(AdoptInviteDialogState *)> showAdoptDialog;
-        // Whether to ask this person to sign (name, avatar media id).
-        std::function<QCoro::Task<bool>(QString, std::optional<QString>)> askSign;
+        // The invitation dialog, modal; completes when it closed, with whether one of its
+        // buttons closed it (false: dismissed with Escape).
+        std::function<QCoro::Task<bool>(AdoptInviteDialogState *)> showAdoptDialog;
+        // Whether to ask this person to sign (name, avatar media id); none when the diver
+        // dismissed the question with Escape.
+        std::function<QCoro::Task<std::optional<bool>>(QString, std::optional<QString>)> askSign;
         // The linked buddies to send the dive to.
         std::function<QCoro::Task<std::optional<QStringList>>(QList<BuddyLinkItem>, BuddyShareOptions)>
             pickShareTargets;
@@ -92,6 +96,10 @@ private:
     DiveEditorContext currentContext() const { return m_contextSource ? m_contextSource() : m_context; }
     bool m_existedBeforeSave = false;
     bool m_savedOnce = false;
+    // The diver dismissed a question of this save's: none follows.
+    bool m_questionsEnded = false;
+    // The accounts offered the copy of the dive in this save's invitation.
+    QSet<QString> m_offeredPeers;
     QList<DiveAdoptInvite> m_sentAdopts;
     QSet<QString> m_ownOffered; // used when there is no signing section
 };

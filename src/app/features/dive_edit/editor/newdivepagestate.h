@@ -3,12 +3,12 @@
 #include "api/records/buddyrecords.h"
 #include "api/records/divelistitem.h"
 #include "api/records/divepreview.h"
-#include "api/records/globerecords.h"
 #include "api/records/session.h"
-#include "api/records/sitelife.h"
 #include "features/dive_edit/editor/editorhearts.h"
 #include "features/dive_edit/editor/editorhero.h"
 #include "features/dive_edit/editor/editorsection.h"
+#include "features/dive_edit/editor/newdivepageoptions.h"
+#include "features/dive_edit/editor/shownewdivepage.h"
 #include "features/dive_edit/sections/media/editormediaquestion.h"
 #include "root/screenstate.h"
 #include "widgets/editing/hydrationedittracking.h"
@@ -37,27 +37,10 @@ class DiveSightingsSection;
 class DiveSigningSection;
 class DiveTanksSection;
 class EditorFileDialogGuard;
-class EditorStepHost;
 class EditorStepper;
 class QTimer;
 struct DiveDetail;
 struct SiteDetail;
-
-// How the editor was opened; fixed for its whole life.
-struct NewDivePageOptions {
-    QList<GlobeMarker> sites;              // the opener's site markers (layer and position)
-    std::optional<QString> siteId;         // a site to start a new dive at
-    std::optional<QString> siteLabel;      // its name, shown before anything loads
-    std::optional<QString> existingDiveId; // none for a new dive
-    std::optional<DiveListItem> seed;      // the list row of that dive, shown at once
-    bool prefillFromSite = false;
-    std::optional<SiteLife> siteLife;
-    bool readOnly = false;
-    std::function<void(qint64 count, bool hearted)> onHeart;
-    EditorStepHost *stepHost = nullptr; // set when the editor is one page of a step host
-    bool stepNewestFirst = true;
-    std::optional<QList<DiveListItem>> dayPeers;
-};
 
 // The dive editor: one state for a new, a stored and a shown dive. The core fields (time,
 // number, depths, duration, notes, level, privacy) live here; every other part of the form
@@ -522,14 +505,3 @@ private:
     EditorQuestion *m_saveCheck = nullptr;
     EditorFileDialogGuard *m_fileDialogs = nullptr;
 };
-
-// Opens the dive editor as a sheet on the application's navigator (inside a step host
-// when the opener hands over the list it shows) and completes with whether a dive was
-// saved.
-struct ShowNewDivePageOptions {
-    NewDivePageOptions page;
-    std::optional<QList<DiveListItem>> stepDives;
-    std::function<bool(const DiveListItem &)> stepReadOnly;
-    std::function<void(const DiveListItem &)> onStepTo;
-};
-[[nodiscard]] QCoro::Task<bool> showNewDivePage(DiveEditorServices services, ShowNewDivePageOptions options);

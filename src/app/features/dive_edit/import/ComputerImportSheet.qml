@@ -329,7 +329,7 @@ FocusScope {
                             objectName: "computer-import-scan"
                             enabled: !sheet.st.scanning && !sheet.st.busy
                             text: sheet.st.scanning ? Copy.t("searchingEllipsis")
-                                                    : "Zoek " + sheet.st.busLabel
+                                                    : Copy.t("computerScanBus", { bus: sheet.st.busLabel })
                             onClicked: sheet.st.scan()
                         }
                         Label {

@@ -144,7 +144,7 @@ QList<QVariantMap> ComputerImportSheetState::listRows() const {
                 {QStringLiteral("key"), QStringLiteral("computer-import-vendor-") + vendor.id},
                 {QStringLiteral("title"), vendor.label},
                 {QStringLiteral("subtitle"),
-                 QString::number(vendor.models.size()) + QStringLiteral(" typen")},
+                 l10n::t("computerModelCount", {{QStringLiteral("count"), QString::number(vendor.models.size())}})},
                 {QStringLiteral("vendor"), vendor.id},
                 {QStringLiteral("computer"), QString()}};
     } else if (!m_model) {

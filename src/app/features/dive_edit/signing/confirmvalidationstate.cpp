@@ -54,27 +54,27 @@ void ConfirmValidationSheetState::refreshAgencyHits() {
 
 QString ConfirmValidationSheetState::ownerName() const {
     const QString owner = m_validation.ownerDisplayName.value_or(QString()).trimmed();
-    return owner.isEmpty() ? QStringLiteral("Duiker") : owner;
+    return owner.isEmpty() ? t("diver") : owner;
 }
 
 QString ConfirmValidationSheetState::title() const {
-    return QStringLiteral("Duik bevestigen van ") + ownerName();
+    return t("confirmDiveOf", {{QStringLiteral("name"), ownerName()}});
 }
 
 QVariantList ConfirmValidationSheetState::factRows() const {
     const auto &v = m_validation;
     QVariantList rows;
-    rows << confirmFactRow(QStringLiteral("date"), QStringLiteral("Datum"), v.startedOn);
-    rows << confirmFactRow(QStringLiteral("site"), QStringLiteral("Locatie"), v.siteName);
+    rows << confirmFactRow(QStringLiteral("date"), t("factDate"), v.startedOn);
+    rows << confirmFactRow(QStringLiteral("site"), t("location"), v.siteName);
     rows << confirmFactRow(QStringLiteral("depth"), t("maxDepthShort"),
                            v.maxDepthM && !v.maxDepthM->trimmed().isEmpty()
                                ? std::optional(*v.maxDepthM + QStringLiteral(" m"))
                                : std::nullopt);
-    rows << confirmFactRow(QStringLiteral("duration"), QStringLiteral("Duur"),
+    rows << confirmFactRow(QStringLiteral("duration"), t("duration"),
                            v.durationMin
                                ? std::optional(QString::number(*v.durationMin) + QStringLiteral(" min"))
                                : std::nullopt);
-    rows << confirmFactRow(QStringLiteral("role"), QStringLiteral("Rol"), validationRoleLabel(v.role));
+    rows << confirmFactRow(QStringLiteral("role"), t("role"), validationRoleLabel(v.role));
     if (!v.operatorName.value_or(QString()).trimmed().isEmpty())
         rows << confirmFactRow(QStringLiteral("operator"), QStringLiteral("Operator"), v.operatorName);
     return rows;

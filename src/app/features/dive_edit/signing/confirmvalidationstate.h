@@ -42,7 +42,7 @@ public:
                                 QObject *parent = nullptr);
 
     QString title() const;
-    // The diver who asks, "Duiker" when the service names nobody.
+    // The diver who asks, "diver" when the service names nobody.
     QString ownerName() const;
     QString ownerAvatarMediaId() const { return m_validation.ownerAvatarMediaId.value_or(QString()); }
     QVariantList factRows() const;

@@ -39,7 +39,7 @@ void PasteValidationSheetState::setPinText(const QString &text) {
 }
 
 QString PasteValidationSheetState::submitLabel() const {
-    return busy() ? t("checking") : QStringLiteral("Controleren");
+    return busy() ? t("checking") : t("checkCode");
 }
 
 QCoro::Task<> PasteValidationSheetState::check() {

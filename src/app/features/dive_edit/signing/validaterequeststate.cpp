@@ -48,7 +48,7 @@ ValidateDiveSheetState::ValidateDiveSheetState(HttpPelarvindeApi *api, Session s
 ValidateDiveSheetState::~ValidateDiveSheetState() = default;
 
 QString ValidateDiveSheetState::title() const {
-    return QStringLiteral("Valideer duik van ") + m_session.givenName();
+    return t("validateDiveOf", {{QStringLiteral("name"), m_session.givenName()}});
 }
 
 QString ValidateDiveSheetState::hint() const {
@@ -222,7 +222,7 @@ void ValidateDiveSheetState::copyLiveCode() {
     const QString token = liveToken();
     if (token.isEmpty()) return;
     platform::clipboard().setText(token);
-    if (!isClosed()) Q_EMIT snack(QStringLiteral("Live-code gekopieerd."));
+    if (!isClosed()) Q_EMIT snack(t("liveCodeCopied"));
 }
 
 void ValidateDiveSheetState::showJoinCode() {

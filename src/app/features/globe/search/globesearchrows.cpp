@@ -229,9 +229,11 @@ QString placeSubtitle(const GlobeSearchHit &hit) {
         count = siteCountText(hit.siteCount);
     } else if (!distance) {
         static const QRegularExpression some(QStringLiteral("^(\\d+) duiklocaties?"));
+        static const QRegularExpression noneHere(QStringLiteral("^Geen (?:duik)?locaties in dit gebied"));
         const auto m = some.match(text);
-        if (!m.hasMatch()) return text;
-        count = siteCountText(m.captured(1).toLongLong());
+        if (m.hasMatch()) count = siteCountText(m.captured(1).toLongLong());
+        else if (noneHere.match(text).hasMatch()) count = t("noSites");
+        else return text;
     } else {
         count = t("noSitesWithinKm", {{QStringLiteral("km"), QString::number(*distance)}});
         showTail = true;

@@ -30,8 +30,7 @@ Item {
         PelarText {
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - AppTheme.iconSmall - suggest.width - 2 * parent.spacing
-            // The product's own word, in every language.
-            text: "Tijdlijn"
+            text: Copy.t("timeline")
             font: AppTheme.strongFont
         }
         GlobeIconButton {
@@ -71,7 +70,7 @@ Item {
         activeFocusOnTab: true
         keyNavigationEnabled: true
         Accessible.role: Accessible.List
-        Accessible.name: "Tijdlijn"
+        Accessible.name: Copy.t("timeline")
         Keys.onReturnPressed: strip.state.selectAt(currentIndex)
         delegate: TimelineCard {
             height: ListView.view.height

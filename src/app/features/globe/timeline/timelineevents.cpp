@@ -108,7 +108,7 @@ QCoro::Task<QList<TimelineEvent>> loadLocalTimelineEvents(HttpPelarvindeApi *api
                       : t("diveNumberLabel", {{QStringLiteral("number"), number}}).trimmed();
         QStringList sub;
         if (dive.number) sub << QStringLiteral("#") + number;
-        sub << QStringLiteral("Jouw duik");
+        sub << t("ownDive");
         e.subtitle = sub.join(QStringLiteral(" · "));
         e.at = dive.createdAt.value_or(dive.startedAt);
         if (dive.siteId && bySite.contains(*dive.siteId)) e.position = bySite.value(*dive.siteId).position;

@@ -76,7 +76,7 @@ QCoro::Task<> GroupEventSheetState::gpsFlow() {
     m_gpsBusy = false;
     if (*position)
         applyCoords((*position)->latitude, (*position)->longitude, QStringLiteral("gps"),
-                    QStringLiteral("Huidige GPS-positie"), true);
+                    t("gpsCurrentPosition"), true);
     else
         Q_EMIT changed();
 }

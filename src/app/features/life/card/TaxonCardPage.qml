@@ -143,7 +143,7 @@ FocusScope {
                     PelarText {
                         Layout.topMargin: AppTheme.spaceM
                         role: "heading"
-                        text: "Over deze soort"
+                        text: Copy.t("speciesCard")
                     }
                     PelarText {
                         visible: page.state.loading && page.state.aboutExtract === ""
@@ -189,7 +189,7 @@ FocusScope {
                         objectName: "taxon-card-no-article"
                         visible: !page.state.loading && page.state.aboutExtract === ""
                         role: "muted"
-                        text: "Geen Wikipedia-artikel gevonden."
+                        text: Copy.t("noWikipediaArticle")
                     }
                     PelarButton {
                         objectName: "taxon-card-worms-link"
@@ -203,7 +203,7 @@ FocusScope {
                         Layout.fillWidth: true
                         role: "caption"
                         wrapMode: Text.WordWrap
-                        text: "Namen: WoRMS \u00B7 Tekst en foto\u2019s: Wikipedia"
+                        text: Copy.t("taxonSources")
                     }
                     PelarButton {
                         objectName: "taxon-card-back-footer"

@@ -1,6 +1,7 @@
 #include "features/life/card/taxoncardstate.h"
 
 #include "api/httppelarvindeapi.h"
+#include "l10n/uicopy.h"
 #include "platform/detached.h"
 #include "platform/platformservices.h"
 #include "platform/urlopener.h"
@@ -27,7 +28,7 @@ QString TaxonCardState::displayName() const {
 }
 
 QString TaxonCardState::photoHeading() const {
-    return photo().isEmpty() ? QString() : QStringLiteral("Foto");
+    return photo().isEmpty() ? QString() : UiCopy::t(QStringLiteral("photo"));
 }
 
 std::optional<QUrl> TaxonCardState::articleUrl() const {

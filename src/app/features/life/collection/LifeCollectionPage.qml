@@ -107,7 +107,7 @@ FocusScope {
                 objectName: "life-collection-search"
                 visible: page.state.tab === 0 && !page.state.loading
                 Layout.fillWidth: true
-                placeholderText: "Zoek een soort"
+                placeholderText: Copy.t("lifeSearchSpecies")
                 Accessible.name: placeholderText
                 text: page.state.search
                 onTextEdited: page.state.search = text

@@ -11,7 +11,7 @@ namespace {
 QVariantMap lifeCell(const TaxonHit &taxon, std::optional<qint64> diveCount, bool missing) {
     QString line;
     if (diveCount) line = UiCopy::diveCountLabel(*diveCount);
-    else if (missing) line = QStringLiteral("Nog niet gezien");
+    else if (missing) line = l10n::t("lifeNotSeenYet");
     return {{QStringLiteral("id"), taxon.id},
             {QStringLiteral("name"), LifeCollectionState::taxonName(taxon)},
             {QStringLiteral("scientific"), taxon.scientificName},
@@ -46,7 +46,7 @@ QString LifeCollectionState::taxonName(const TaxonHit &taxon) {
 
 QString LifeCollectionState::countText() const {
     const qsizetype n = m_collection.seen.size();
-    return n == 1 ? QStringLiteral("1 gezien") : QString::number(n) + QStringLiteral(" gezien");
+    return l10n::t("lifeSeenCount", {{QStringLiteral("count"), QString::number(n)}});
 }
 
 void LifeCollectionState::setTab(int tab) {
@@ -83,8 +83,9 @@ QVariantList LifeCollectionState::sites() const {
         QStringList parts;
         if (site.countryCode && !site.countryCode->isEmpty()) parts << *site.countryCode;
         if (site.region && !site.region->isEmpty()) parts << *site.region;
-        parts << (total > 0 ? QString::number(seen) + QStringLiteral(" van ") + QString::number(total)
-                            : QString::number(seen) + QStringLiteral(" gezien"));
+        parts << (total > 0 ? l10n::t("lifeSeenOfTotal", {{QStringLiteral("seen"), QString::number(seen)},
+                                                          {QStringLiteral("total"), QString::number(total)}})
+                            : l10n::t("lifeSeenCount", {{QStringLiteral("count"), QString::number(seen)}}));
         const bool shown = m_missingShown.contains(site.siteId);
         const bool open = m_openSites.contains(site.siteId);
         out << QVariantMap{
@@ -97,8 +98,8 @@ QVariantList LifeCollectionState::sites() const {
             {QStringLiteral("missing"), shown ? lifeCells(site.missing, true) : QVariantList()},
             {QStringLiteral("missingCount"), int(site.missing.size())},
             {QStringLiteral("toggleText"),
-             shown ? QStringLiteral("Nog niet gezien verbergen")
-                   : QStringLiteral("Nog niet gezien (") + QString::number(site.missing.size()) + QLatin1Char(')')},
+             shown ? l10n::t("lifeHideNotSeen")
+                   : l10n::t("lifeShowNotSeen", {{QStringLiteral("count"), QString::number(site.missing.size())}})},
         };
     }
     return out;
@@ -126,9 +127,10 @@ void LifeCollectionState::setSlice(int slice) {
 QStringList LifeCollectionState::sliceLabels() const {
     if (!m_collection.compare) return {};
     const LifeCollectionCompare &c = *m_collection.compare;
-    return {QStringLiteral("Samen ") + QString::number(c.overlap.size()),
-            QStringLiteral("Alleen jij ") + QString::number(c.onlyMine.size()),
-            QStringLiteral("Alleen ") + c.displayName + QLatin1Char(' ') + QString::number(c.onlyBuddy.size())};
+    return {l10n::t("lifeTogether", {{QStringLiteral("count"), QString::number(c.overlap.size())}}),
+            l10n::t("lifeOnlyYou", {{QStringLiteral("count"), QString::number(c.onlyMine.size())}}),
+            l10n::t("lifeOnlyBuddy", {{QStringLiteral("count"), QString::number(c.onlyBuddy.size())},
+                                      {QStringLiteral("name"), c.displayName}})};
 }
 
 QVariantList LifeCollectionState::sliceCells() const {
@@ -149,7 +151,7 @@ QCoro::Task<> LifeCollectionState::reload(std::optional<QString> compareUserId) 
     const QString token = m_session.accessToken.value_or(QString());
     if (token.isEmpty() || !m_api) {
         m_loading = false;
-        setErrorText(QStringLiteral("Niet ingelogd"));
+        setErrorText(l10n::t("notSignedIn"));
         Q_EMIT changed();
         co_return;
     }

@@ -188,10 +188,9 @@ QString LogbookCatalogTabs::groupSubtitle(const CatalogGroup &group) const {
         parts << labels.join(QStringLiteral(", "));
         if (dives.size() > kCatalogNamedDives) parts << QStringLiteral("\u2026");
     }
-    // These two words stand in Dutch whatever the language.
-    if (group.locked) parts << QStringLiteral("Vergrendeld");
+    if (group.locked) parts << t("locked");
     if (!group.printable) parts << t("doNotPrint");
-    if (!group.displayed) parts << QStringLiteral("Verborgen");
+    if (!group.displayed) parts << t("categoryHidden");
     return parts.join(QStringLiteral(" \u00B7 "));
 }
 
@@ -342,10 +341,15 @@ void LogbookCatalogTabs::openCategory(const QString &id) {
 }
 
 void LogbookCatalogTabs::openTrip(const QString &id) {
+    openTripNow(id);
+}
+
+bool LogbookCatalogTabs::openTripNow(const QString &id) {
     const CatalogGroup *g = groupOf(id);
-    if (!g || !m_services.screens.openTripDossier) return;
+    if (!g || !m_services.screens.openTripDossier) return false;
     // The page neither waits for the dossier nor reloads after it.
     runDetached(m_services.screens.openTripDossier(*g, m_source.dives), "trip dossier from the logbook");
+    return true;
 }
 
 void LogbookCatalogTabs::openSchool(const QString &id) {

@@ -114,6 +114,8 @@ public:
     Q_INVOKABLE void activate(int row);
     Q_INVOKABLE void openCategory(const QString &id);
     Q_INVOKABLE void openTrip(const QString &id);
+    // The trip's dossier, when the trip is known and a dossier can open: whether it opened.
+    bool openTripNow(const QString &id);
     Q_INVOKABLE void openSchool(const QString &id);
     Q_INVOKABLE void slideshow(const QString &groupId);
     Q_INVOKABLE void editGroup(const QString &groupId);

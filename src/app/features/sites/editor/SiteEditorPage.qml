@@ -26,6 +26,16 @@ FocusScope {
     focus: true
     implicitHeight: root.Window.window ? root.Window.window.height * 0.92 : 0
 
+    // A country suggestion taken: the rows go with the choice, so the keyboard goes back to
+    // the country field, from where Tab goes on through the form.
+    function chooseCountryRow(index) {
+        const row = countryHits.itemAt(index)
+        if (!row) return false
+        root.state.chooseCountry(row.code)
+        countryField.forceActiveFocus(Qt.OtherFocusReason)
+        return true
+    }
+
     Connections {
         target: root.state
         function onCloseRequested(saved) { if (root.route) root.route.close(saved) }
@@ -122,7 +132,7 @@ FocusScope {
                         Layout.fillWidth: true
                         role: "fieldLabel"
                         bold: true
-                        text: root.state.copyHeading
+                        text: Copy.t("siteCopyHeading")
                         wrapMode: Text.Wrap
                     }
                     RowLayout {
@@ -276,22 +286,31 @@ FocusScope {
 
                     PelarText { role: "fieldLabel"; text: Copy.t("country") }
                     PelarTextField {
+                        id: countryField
                         objectName: "site-editor-country"
                         Layout.fillWidth: true
                         label: Copy.t("country")
                         text: root.state.country
                         onTextEdited: root.state.country = text
+                        // Enter takes the first suggestion; Tab walks into them.
+                        Keys.onReturnPressed: (event) => { event.accepted = root.chooseCountryRow(0) }
+                        Keys.onEnterPressed: (event) => { event.accepted = root.chooseCountryRow(0) }
                     }
                     Repeater {
+                        id: countryHits
                         model: root.state.countryHitRows
                         ItemDelegate {
                             id: countryHit
                             required property string code
                             required property string name
+                            required property int index
                             objectName: "site-editor-country-" + countryHit.code
                             Layout.fillWidth: true
+                            focusPolicy: Qt.StrongFocus
                             text: countryHit.name
                             Accessible.name: text
+                            Keys.onReturnPressed: root.chooseCountryRow(countryHit.index)
+                            Keys.onEnterPressed: root.chooseCountryRow(countryHit.index)
                             contentItem: RowLayout {
                                 PelarText {
                                     Layout.fillWidth: true
@@ -303,7 +322,7 @@ FocusScope {
                                     text: countryHit.code
                                 }
                             }
-                            onClicked: root.state.chooseCountry(countryHit.code)
+                            onClicked: root.chooseCountryRow(countryHit.index)
                         }
                     }
                     TripadvisorTextButton {

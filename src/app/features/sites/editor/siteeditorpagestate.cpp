@@ -187,10 +187,6 @@ QStringList SiteEditorPageState::librarySources() const {
     return sources;
 }
 
-QString SiteEditorPageState::copyHeading() {
-    return QStringLiteral("Overnemen uit catalogus of buddy-locatie");
-}
-
 void SiteEditorPageState::setCopyQuery(const QString &text) {
     if (m_copyQuery == text) return;
     m_copyQuery = text;
@@ -959,7 +955,7 @@ QCoro::Task<bool> SiteEditorPageState::saveRun(bool forStep) {
     QPointer<SiteEditorPageState> self(this);
     const QString name = m_name.trimmed();
     if (name.isEmpty()) {
-        m_message = QStringLiteral("Vul een naam in.");
+        m_message = l10n::t("enterName");
         Q_EMIT changed();
         co_return false;
     }

@@ -96,9 +96,8 @@ class SiteEditorPageState : public ScreenState, public HydrationEditTracking {
     Q_PROPERTY(QStringList schoolIds READ schoolIds NOTIFY changed)
     Q_PROPERTY(QStringList schoolNames READ schoolNames NOTIFY changed)
     Q_PROPERTY(QStringList schoolLines READ schoolLines NOTIFY changed)
-    // Copying another site's fields: the heading (the same in every language), the search
-    // text, its hits (id, name, second line, icon) and what was copied.
-    Q_PROPERTY(QString copyHeading READ copyHeading CONSTANT)
+    // Copying another site's fields: the search text, its hits (id, name, second line,
+    // icon) and what was copied.
     Q_PROPERTY(QString copyQuery READ copyQuery WRITE setCopyQuery NOTIFY changed)
     // Rows: siteId, name, line, iconName.
     Q_PROPERTY(KeyedListModel *copyHitRows READ copyHitRows CONSTANT)
@@ -166,7 +165,6 @@ public:
     QStringList schoolIds() const;
     QStringList schoolNames() const;
     QStringList schoolLines() const;
-    static QString copyHeading();
     QString copyQuery() const { return m_copyQuery; }
     void setCopyQuery(const QString &text);
     KeyedListModel *copyHitRows() const { return m_copyHitRows; }

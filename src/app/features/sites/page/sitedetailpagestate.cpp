@@ -21,6 +21,7 @@
 
 #include <QPointer>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -37,21 +38,6 @@ bool httpAddress(const QString &address) {
     const QUrl url(address.trimmed());
     const QString scheme = url.scheme().toLower();
     return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
-}
-
-QString chipLabel(const QString &key) {
-    static const QHash<QString, QString> labels{{QStringLiteral("avg_depth_class"), QStringLiteral("Gemiddelde diepte (klasse)")},
-                                                {QStringLiteral("max_depth_class"), QStringLiteral("Max. diepte (klasse)")},
-                                                {QStringLiteral("visibility"), QStringLiteral("Zicht")},
-                                                {QStringLiteral("current"), QStringLiteral("Stroming")},
-                                                {QStringLiteral("experience"), QStringLiteral("Experience")},
-                                                {QStringLiteral("danger"), QStringLiteral("Danger")},
-                                                {QStringLiteral("biology"), QStringLiteral("Biology")},
-                                                {QStringLiteral("access_ease"), QStringLiteral("Access ease")},
-                                                {QStringLiteral("access_time"), QStringLiteral("Access time")},
-                                                {QStringLiteral("week_freq"), QStringLiteral("Week frequency")},
-                                                {QStringLiteral("weekend_freq"), QStringLiteral("Weekend frequency")}};
-    return labels.value(key, key);
 }
 
 QString taxonName(const std::optional<QString> &nl, const std::optional<QString> &en, const QString &scientific) {
@@ -642,11 +628,11 @@ QVariantMap SiteDetailPageState::timezone() const {
 }
 
 QString SiteDetailPageState::currentLabel(std::optional<qint64> level) {
-    static const QStringList labels{QStringLiteral("Geen"), QStringLiteral("Geen tot licht"), QStringLiteral("Licht"),
-                                    QStringLiteral("Licht tot middelmatig"), QStringLiteral("Middelmatig"),
-                                    QStringLiteral("Middelmatig tot sterk")};
-    if (!level || *level < 0 || *level >= labels.size()) return {};
-    return labels[*level];
+    // The dive editor's current options of these levels, as it words them.
+    static const char *const keys[] = {"cond_none", "cond_none_to_mild", "cond_mild", "cond_mild_to_medium",
+                                       "cond_medium", "cond_medium_to_strong"};
+    if (!level || *level < 0 || *level >= qint64(std::size(keys))) return {};
+    return l10n::t(keys[*level]);
 }
 
 QStringList SiteDetailPageState::depthStat() const {
@@ -688,7 +674,7 @@ QStringList SiteDetailPageState::typicalChips() const {
     QStringList out;
     if (!m_detail || !m_detail->catalog || m_detail->catalog->source != QLatin1String("marlofeen")) return out;
     for (const auto &[key, value] : m_detail->catalog->chips())
-        out << chipLabel(key) + QStringLiteral(": ") + marlofeenScaleLabel(key, int(value));
+        out << marlofeenChipText(key, int(value));
     return out;
 }
 

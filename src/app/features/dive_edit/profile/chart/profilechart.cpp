@@ -2,6 +2,7 @@
 
 #include "data/numberformat.h"
 #include "data/systemlocale.h"
+#include "l10n/uicopy.h"
 
 #include <QImage>
 #include <QLocale>
@@ -1292,4 +1293,8 @@ QString formatProfileClock(qint64 seconds) {
     const auto two = [](qint64 n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
     if (s < 3600) return QString::number(s / 60) + QLatin1Char(':') + two(s % 60);
     return QString::number(s / 3600) + QLatin1Char(':') + two(s / 60 % 60) + QLatin1Char(':') + two(s % 60);
+}
+
+QString noProfileText() {
+    return l10n::t("noProfile");
 }

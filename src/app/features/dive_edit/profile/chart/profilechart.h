@@ -31,8 +31,8 @@ inline constexpr QRgb tissueLast = 0xFF6366F1;
 inline constexpr QRgb tissueLeading = 0xFFEA580C; // the leading load and its 100 % line
 } // namespace profilechart
 
-// Shown in place of the chart when there is no profile; the same in every language.
-inline const QString kNoProfileText = QStringLiteral("Geen profiel");
+// Shown in place of the chart when there is no profile.
+QString noProfileText();
 
 struct ProfileChartMetrics {
     QRectF plot;
@@ -129,7 +129,7 @@ struct ProfileChartInput {
 struct ProfileChartScene {
     ProfileChartMetrics metrics;
     QList<ChartShape> shapes; // in drawing order
-    bool empty = true;        // no profile: show kNoProfileText instead
+    bool empty = true;        // no profile: show noProfileText() instead
 };
 
 // Finds a profile's nearest sample by binary search on time; built once per profile, so

@@ -306,7 +306,7 @@ void ProfileChartItem::drawCurves(QPainter &painter) const {
         font.setPixelSize(13);
         painter.setFont(font);
         painter.setPen(m_muted);
-        painter.drawText(QRectF(0, 0, width(), height()), Qt::AlignCenter, kNoProfileText);
+        painter.drawText(QRectF(0, 0, width(), height()), Qt::AlignCenter, noProfileText());
         return;
     }
     for (const ChartShape &shape : curves().shapes)

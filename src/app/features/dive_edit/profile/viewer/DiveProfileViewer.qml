@@ -84,7 +84,7 @@ Rectangle {
                 }
                 Button {
                     objectName: "dive-profile-compare"
-                    text: "Vergelijk"
+                    text: Copy.t("profileCompare")
                     checkable: true
                     checked: viewerState.compare
                     onClicked: viewerState.toggleCompare()

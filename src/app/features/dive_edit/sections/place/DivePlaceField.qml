@@ -14,6 +14,8 @@ ColumnLayout {
     signal edited(string text)
     signal submitted()
     signal finished()
+    // The arrows, for a field with suggestions under it.
+    signal stepped(int delta)
 
     function focusInput() { field.forceActiveFocus(Qt.OtherFocusReason) }
 
@@ -40,5 +42,7 @@ ColumnLayout {
         onActiveFocusChanged: if (!activeFocus) box.finished()
         Keys.onReturnPressed: box.submitted()
         Keys.onEnterPressed: box.submitted()
+        Keys.onDownPressed: box.stepped(1)
+        Keys.onUpPressed: box.stepped(-1)
     }
 }

@@ -30,8 +30,10 @@ ColumnLayout {
             key: "dive-site"
             label: Copy.t("diveLocation")
             text: view.place.siteQuery
-            onEdited: (text) => view.place.onSiteText(text)
-            onSubmitted: if (!view.place.siteChosen) view.place.confirmNewSite()
+            onEdited: (text) => { hitList.highlighted = -1; view.place.onSiteText(text) }
+            // Enter takes the highlighted suggestion; without one a typed name becomes a new site.
+            onSubmitted: if (!hitList.activateHighlighted() && !view.place.siteChosen) view.place.confirmNewSite()
+            onStepped: (delta) => { if (hitList.visible) hitList.moveHighlight(delta) }
             onFinished: Qt.callLater(() => { if (view && view.place && !view.place.siteChosen && !view.place.creatingSite && text.trim().length > 0 && !view.focusWithin(hitList)) view.place.confirmNewSite() })
         }
         // The chosen site's page, or its editor when the diver owns it.
@@ -60,6 +62,7 @@ ColumnLayout {
         visible: !view.place.siteChosen && !view.place.creatingSite && view.place.siteQuery.trim().length > 0
         rows: view.place.siteHitRows
         keyPrefix: "dive-site-hit-"
+        highlights: siteField.editing
         createLabel: Copy.t("diveNewLocation")
         createKey: "dive-site-create"
         returnFocus: siteField
