@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace localservice {
@@ -202,6 +203,9 @@ DiveInput readDiveBody(Service &service, const QString &userId, const Json &body
         }
         doc[k.name] = std::move(value);
     }
+    // A number is checked as any key is, then left to the dive's place in the logbook.
+    doc.erase("number");
+    in.cleared.removeAll(QStringLiteral("number"));
     if (create) {
         if (!doc.contains("log_level")) doc["log_level"] = "basic";
         if (!doc.contains("visibility")) doc["visibility"] = "private";
@@ -225,12 +229,10 @@ std::optional<QString> overlappingDive(Service &service, const QString &userId, 
 }
 
 void refuseOverlap(Service &service, const QString &diveId) {
-    const auto r = service.store().row(QStringLiteral("SELECT doc FROM dives WHERE id = ?"), {diveId});
+    const auto r =
+        service.store().row(QStringLiteral("SELECT user_id, started_at FROM dives WHERE id = ?"), {diveId});
     QString number;
-    if (r) {
-        const Json doc = Json::parse((*r)[0].toString().toStdString(), nullptr, false);
-        if (doc.is_object() && doc.contains("number")) number = QString::fromStdString(doc["number"].dump());
-    }
+    if (r) number = QString::number(diveNumberAt(service, (*r)[0].toString(), (*r)[1].toLongLong(), diveId));
     throw HttpError(409, QStringLiteral("dive_overlap"),
                     number.isEmpty() ? QStringLiteral("The dive overlaps another dive")
                                      : QStringLiteral("The dive overlaps dive %1").arg(number));
@@ -247,44 +249,70 @@ qint64 firstDiveNumber(Service &service, const QString &userId) {
 
 } // namespace
 
-qint64 laterDives(Service &service, const QString &userId, qint64 startedAt, const QString &id) {
+namespace {
+
+// The stretches of time the account's dives are counted by (see the schema): 2^28 ms and 2^35 ms.
+constexpr int fineSpanShift = 28;
+constexpr int coarseSpanShift = 35;
+// Up to this many dives between two listed ones are counted one by one.
+constexpr int nearbyCount = 64;
+
+} // namespace
+
+qint64 divesBefore(Service &service, const QString &userId, qint64 startedAt, const QString &id) {
+    const qint64 coarse = startedAt >> coarseSpanShift;
+    const qint64 fine = startedAt >> fineSpanShift;
     return service.store()
-        // Two counts, each a range of the account's index: one OR over both would scan.
-        .value(QStringLiteral("SELECT (SELECT COUNT(*) FROM dives WHERE user_id = ? AND started_at > ?)"
-                              " + (SELECT COUNT(*) FROM dives WHERE user_id = ? AND started_at = ? AND id >= ?)"),
-               {userId, startedAt, userId, startedAt, id})
+        .value(QStringLiteral(
+                   "SELECT (SELECT COALESCE(SUM(dives), 0) FROM dive_spans WHERE user_id = ? AND level = 1 "
+                   "AND span < ?)"
+                   " + (SELECT COALESCE(SUM(dives), 0) FROM dive_spans WHERE user_id = ? AND level = 0"
+                   " AND span >= ? AND span < ?)"
+                   " + (SELECT COUNT(*) FROM dives WHERE user_id = ? AND started_at >= ? AND started_at <= ?"
+                   " AND (started_at < ? OR id < ?))"),
+               {userId, coarse, userId, coarse << (coarseSpanShift - fineSpanShift), fine, userId,
+                fine << fineSpanShift, startedAt, startedAt, id})
         .toLongLong();
 }
 
-qint64 nextDiveNumber(Service &service, const QString &userId, qint64 before, const QString &id) {
-    // The later dives are few for a dive logged today: counting them keeps this flat as a
-    // logbook grows, where counting the earlier ones would not.
-    const qint64 count =
-        service.store().value(QStringLiteral("SELECT dive_count FROM users WHERE id = ?"), {userId}).toLongLong();
-    return firstDiveNumber(service, userId) + count - laterDives(service, userId, before, id);
+qint64 diveNumberAt(Service &service, const QString &userId, qint64 startedAt, const QString &id) {
+    return firstDiveNumber(service, userId) + divesBefore(service, userId, startedAt, id);
 }
 
-void renumberDives(Service &service, const QString &userId) {
-    // Only the rows whose number is off are written: after a dive added at the end, none.
-    service.store().exec(
-        QStringLiteral("UPDATE dives SET doc = json_set(doc, '$.number', r.number) FROM"
-                       " (SELECT id, ? + ROW_NUMBER() OVER (ORDER BY started_at, id) - 1 AS number"
-                       " FROM dives WHERE user_id = ?) AS r"
-                       " WHERE dives.id = r.id AND json_extract(dives.doc, '$.number') IS NOT r.number"),
-        {firstDiveNumber(service, userId), userId});
-}
-
-void renumberDivesAfter(Service &service, const QString &userId, qint64 startedAt, const QString &id) {
-    if (service.store().row(QStringLiteral("SELECT 1 FROM dives WHERE user_id = ? AND (started_at > ?"
-                                           " OR (started_at = ? AND id > ?)) LIMIT 1"),
-                            {userId, startedAt, startedAt, id}))
-        renumberDives(service, userId);
+QHash<QString, qint64> diveNumbers(Service &service, const QString &userId,
+                                   QList<QPair<qint64, QString>> dives) {
+    QHash<QString, qint64> out;
+    if (dives.isEmpty()) return out;
+    std::sort(dives.begin(), dives.end());
+    const qint64 first = firstDiveNumber(service, userId);
+    std::optional<QPair<qint64, QString>> previous;
+    qint64 before = 0;
+    for (const auto &dive : std::as_const(dives)) {
+        if (previous && *previous == dive) continue;
+        // A page of the list is a run of neighbours: each is one further than the one before.
+        qint64 between = nearbyCount;
+        if (previous)
+            between =
+                service.store()
+                    .value(QStringLiteral(
+                               "SELECT COUNT(*) FROM (SELECT 1 FROM dives WHERE user_id = ?"
+                               " AND started_at >= ? AND started_at <= ? AND (started_at > ? OR id >= ?)"
+                               " AND (started_at < ? OR id < ?) LIMIT ?)"),
+                           {userId, previous->first, dive.first, previous->first, previous->second,
+                            dive.first, dive.second, nearbyCount})
+                    .toLongLong();
+        before =
+            between < nearbyCount ? before + between : divesBefore(service, userId, dive.first, dive.second);
+        out.insert(dive.second, first + before);
+        previous = dive;
+    }
+    return out;
 }
 
 WrittenDive insertDive(Service &service, const QString &userId, const QString &id, qint64 startedAt,
                        Json doc) {
     // The place by start decides, whatever number the writer supposed.
-    doc["number"] = nextDiveNumber(service, userId, startedAt, id);
+    doc.erase("number");
     const qint64 now = Service::now();
     const QVariant duration = doc.contains("duration_s") ? QVariant(doc["duration_s"].get<qint64>())
                                                          : QVariant(QMetaType(QMetaType::LongLong));
@@ -318,6 +346,8 @@ struct DiveRowLookups {
     // The newest request per dive, party member and role.
     QHash<QString, Signing> signings;
     QHash<QString, QString> catalogueNames;
+    // The trips and categories whose dives stay out of a printed logbook.
+    QSet<QString> unprintable;
     QHash<QString, QPair<qint64, bool>> hearts;
     QSet<QString> profiled;
     QHash<QString, QString> photos;
@@ -330,6 +360,7 @@ struct DiveRowSource {
     const Json *doc = nullptr;
     qint64 createdAt = 0;
     QVariant siteName, siteCountry, siteLatitude, siteLongitude;
+    std::optional<qint64> number;
 };
 
 void readBuddyNames(Store &db, const QString &userId, DiveRowLookups &look) {
@@ -338,10 +369,13 @@ void readBuddyNames(Store &db, const QString &userId, DiveRowLookups &look) {
 }
 
 void readCatalogueNames(Store &db, const QString &userId, DiveRowLookups &look) {
-    for (const Row &r : db.rows(QStringLiteral("SELECT id, name FROM catalog_groups WHERE user_id = ?"
-                                               " UNION ALL SELECT id, name FROM operators WHERE user_id = ?"),
-                                {userId, userId}))
+    for (const Row &r :
+         db.rows(QStringLiteral("SELECT id, name, printable FROM catalog_groups WHERE user_id = ?"
+                                " UNION ALL SELECT id, name, 1 FROM operators WHERE user_id = ?"),
+                 {userId, userId})) {
         look.catalogueNames.insert(r[0].toString(), r[1].toString());
+        if (r[2].toInt() == 0) look.unprintable.insert(r[0].toString());
+    }
 }
 
 Json buildDiveRowJson(Service &service, const QString &userId, const DiveRowLookups &look,
@@ -361,7 +395,8 @@ Json buildDiveRowJson(Service &service, const QString &userId, const DiveRowLook
     Json row = Json::object();
     row["id"] = id.toStdString();
     row["started_at"] = instantJson(src.startedAt);
-    for (const char *key : {"number", "duration_s", "site_id"})
+    if (src.number) row["number"] = *src.number;
+    for (const char *key : {"duration_s", "site_id"})
         if (doc.contains(key)) row[key] = doc[key];
     if (!src.siteName.isNull()) {
         row["site_name"] = src.siteName.toString().toStdString();
@@ -402,7 +437,8 @@ Json buildDiveRowJson(Service &service, const QString &userId, const DiveRowLook
                          {"validation_status", "none"}});
     }
     row["locked"] = false;
-    row["printable"] = true;
+    row["printable"] = !look.unprintable.contains(localservice::text(doc, "trip_id")) &&
+                       !look.unprintable.contains(localservice::text(doc, "category_id"));
     Json confirmedRoles = Json::array();
     for (Json &member : party) {
         const QString key = id + QLatin1Char('\n') +
@@ -506,11 +542,17 @@ Json diveRows(Service &service, const QString &userId, const QStringList &ids, b
             " WHERE d.user_id = ? AND d.id IN (%1)")
             .arg(marks),
         binds);
-    for (const Row &r : rows) {
+    QList<QPair<qint64, QString>> places;
+    places.reserve(rows.size());
+    for (const Row &r : std::as_const(rows))
+        places.append({r[1].toLongLong(), r[0].toString()});
+    const QHash<QString, qint64> numbers = diveNumbers(service, userId, places);
+    for (const Row &r : std::as_const(rows)) {
         const QByteArray text = r[2].toByteArray();
         const Json doc = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
-        const DiveRowSource src{
-            r[0].toString(), r[1].toLongLong(), &doc, r[3].toLongLong(), r[4], r[5], r[6], r[7]};
+        const QString id = r[0].toString();
+        const DiveRowSource src{id,   r[1].toLongLong(), &doc, r[3].toLongLong(), r[4], r[5], r[6],
+                                r[7], numbers.value(id)};
         byId.insert(src.id, buildDiveRowJson(service, userId, look, src, detail, request));
     }
     for (const QString &id : ids)
@@ -526,7 +568,15 @@ Json newDiveOf(Service &service, const QString &userId, const WrittenDive &dive,
         readBuddyNames(db, userId, look);
     if (doc.contains("category_id") || doc.contains("trip_id") || doc.contains("operator_id"))
         readCatalogueNames(db, userId, look);
-    DiveRowSource src{dive.id, dive.startedAt, &doc, dive.createdAt, {}, {}, {}, {}};
+    DiveRowSource src{dive.id,
+                      dive.startedAt,
+                      &doc,
+                      dive.createdAt,
+                      {},
+                      {},
+                      {},
+                      {},
+                      diveNumberAt(service, userId, dive.startedAt, dive.id)};
     if (const QString site = text(doc, "site_id"); !site.isEmpty()) {
         if (const auto r = db.row(QStringLiteral("SELECT name, country_code, latitude, longitude FROM sites"
                                                  " WHERE id = ? AND user_id = ?"),
