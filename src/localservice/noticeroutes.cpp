@@ -6,6 +6,7 @@
 #include "notices.h"
 #include "router.h"
 #include "service.h"
+#include "servicenotices.h"
 #include "store.h"
 
 #include <nlohmann/json.hpp>
@@ -37,6 +38,7 @@ Json noticeJson(const Row &r) {
 
 Reply listNotices(Call &c) {
     const bool unread = c.request.queryValue(QStringLiteral("unread")) == QLatin1String("true");
+    raiseServiceNotices(c.service, c.userId);
     Json out = Json::array();
     for (const Row &r : c.service.store().rows(
              QStringLiteral("SELECT id, kind, title, body, payload, created_at, read_at FROM notifications"
