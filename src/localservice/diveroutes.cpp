@@ -121,14 +121,16 @@ Reply listDives(Call &c) {
     Store &db = c.service.store();
     const qint64 total =
         db.value(QStringLiteral("SELECT COUNT(*) FROM dives WHERE ") + where, binds).toLongLong();
-    QStringList ids;
-    for (const Row &r : db.rows(QStringLiteral("SELECT id FROM dives WHERE %1 ORDER BY started_at DESC, id"
-                                               " LIMIT ? OFFSET ?")
+    QList<ListedDive> page;
+    for (const Row &r : db.rows(QStringLiteral("SELECT d.id, d.started_at, m.mark FROM (SELECT id, started_at"
+                                               " FROM dives WHERE %1 ORDER BY started_at DESC, id LIMIT ? OFFSET ?) d"
+                                               " LEFT JOIN dive_row_marks m ON m.dive_id = d.id"
+                                               " ORDER BY d.started_at DESC, d.id")
                                     .arg(where),
                                 binds + QVariantList{limit, offset}))
-        ids << r[0].toString();
+        page.append({r[0].toString(), r[1].toLongLong(), r[2].toLongLong()});
     QByteArray body = "{\"items\":";
-    appendDiveRowsText(c.service, c.userId, ids, &c.request, body);
+    appendDiveRowsText(c.service, c.userId, page, &c.request, body);
     body += ",\"total\":" + QByteArray::number(total) + '}';
     return Reply{200, "application/json", std::move(body), {}};
 }
@@ -160,7 +162,8 @@ Reply createDive(Call &c) {
             // Answered from what was written: reading the new row back costs more than the write.
             const WrittenDive written = insertDive(c.service, c.userId, id, *in.startedAt, doc);
             // In the same transaction: one commit for the dive and the milestones it reached.
-            created = withUnlocks(c.service, c.userId, newDiveOf(c.service, c.userId, written, &c.request));
+            created = withUnlocks(c.service, c.userId, newDiveOf(c.service, c.userId, written, &c.request),
+                                  doc.contains("site_id") ? MilestoneScope::diveAtSite : MilestoneScope::dive);
         }
     });
     if (created) return Reply::json(201, *created);

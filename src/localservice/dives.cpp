@@ -284,12 +284,30 @@ QHash<QString, qint64> diveNumbers(Service &service, const QString &userId,
     QHash<QString, qint64> out;
     if (dives.isEmpty()) return out;
     std::sort(dives.begin(), dives.end());
+    dives.erase(std::unique(dives.begin(), dives.end()), dives.end());
     const qint64 first = firstDiveNumber(service, userId);
+    // A page of the list holds every dive from its first to its last: one count says so, and
+    // then each is one further than the one before.
+    if (dives.size() > 1) {
+        const qint64 inRange =
+            service.store()
+                .value(QStringLiteral("SELECT COUNT(*) FROM dives WHERE user_id = ? AND started_at >= ?"
+                                      " AND started_at <= ? AND (started_at > ? OR id >= ?)"
+                                      " AND (started_at < ? OR id <= ?)"),
+                       {userId, dives.first().first, dives.last().first, dives.first().first, dives.first().second,
+                        dives.last().first, dives.last().second})
+                .toLongLong();
+        if (inRange == dives.size()) {
+            const qint64 start = first + divesBefore(service, userId, dives.first().first, dives.first().second);
+            for (qsizetype i = 0; i < dives.size(); ++i)
+                out.insert(dives[i].second, start + i);
+            return out;
+        }
+    }
     std::optional<QPair<qint64, QString>> previous;
     qint64 before = 0;
     for (const auto &dive : std::as_const(dives)) {
-        if (previous && *previous == dive) continue;
-        // A page of the list is a run of neighbours: each is one further than the one before.
+        // Otherwise the dives between each and the one before are counted, when they are few.
         qint64 between = nearbyCount;
         if (previous)
             between =
@@ -590,44 +608,60 @@ Json newDiveOf(Service &service, const QString &userId, const WrittenDive &dive,
     return buildDiveRowJson(service, userId, look, src, true, request);
 }
 
-void appendDiveRowsText(Service &service, const QString &userId, const QStringList &ids,
+qint64 accountRowMark(Service &service, const QString &userId) {
+    return service.store()
+        .value(QStringLiteral("SELECT mark FROM account_row_marks WHERE user_id = ?"), {userId})
+        .toLongLong();
+}
+
+void appendDiveRowsText(Service &service, const QString &userId, const QList<ListedDive> &page,
                         const Request *request, QByteArray &out) {
-    Service::KeptRows &kept = service.keptDiveRows();
-    if (kept.revision != service.store().revision() || kept.rows.size() > 50'000) {
-        kept.rows.clear();
-        kept.revision = service.store().revision();
-    }
+    QHash<QString, Service::KeptRow> &kept = service.keptDiveRows();
+    if (kept.size() > 50'000) kept.clear();
+    const qint64 accountMark = accountRowMark(service, userId);
     // A row names its photo by the address the client used, so that address is part of the key.
     const QString prefix =
         userId + QLatin1Char('\n') + (request ? Service::baseUrl(*request) : QString()) + QLatin1Char('\n');
-    QStringList keys;
-    keys.reserve(ids.size());
     QStringList missing;
-    for (const QString &id : ids) {
-        keys << prefix + id;
-        if (!kept.rows.contains(keys.last())) missing << id;
+    QList<QPair<qint64, QString>> places;
+    places.reserve(page.size());
+    for (const ListedDive &d : page) {
+        places.append({d.startedAt, d.id});
+        const auto it = kept.constFind(prefix + d.id);
+        if (it == kept.constEnd() || it->diveMark != d.mark || it->accountMark != accountMark) missing << d.id;
     }
     if (!missing.isEmpty()) {
-        const Json built = diveRows(service, userId, missing, false, request);
-        for (const Json &row : built)
-            kept.rows.insert(prefix + QString::fromStdString(row["id"].get<std::string>()),
-                             QByteArray::fromStdString(row.dump()));
+        QHash<QString, qint64> marks;
+        for (const ListedDive &d : page)
+            marks.insert(d.id, d.mark);
+        for (Json &row : diveRows(service, userId, missing, false, request)) {
+            const QString id = QString::fromStdString(row["id"].get<std::string>());
+            // Numbers move with every dive added before them: they are put in when served.
+            row.erase("number");
+            const QByteArray text = QByteArray::fromStdString(row.dump());
+            const QByteArray start = "\"started_at\":\"";
+            const qsizetype cut = text.indexOf('"', text.indexOf(start) + start.size()) + 1;
+            kept.insert(prefix + id, {marks.value(id), accountMark, text.left(cut), text.mid(cut)});
+        }
     }
+    const QHash<QString, qint64> numbers = diveNumbers(service, userId, places);
     // Sized once: growing a page of a few hundred kilobytes step by step copies it over and over.
-    QList<const QByteArray *> found;
-    found.reserve(keys.size());
+    QList<std::pair<const Service::KeptRow *, qint64>> found;
+    found.reserve(page.size());
     qsizetype size = 2;
-    for (const QString &key : keys) {
-        const auto it = kept.rows.constFind(key);
-        if (it == kept.rows.constEnd()) continue;
-        found << &*it;
-        size += it->size() + 1;
+    for (const ListedDive &d : page) {
+        const auto it = kept.constFind(prefix + d.id);
+        if (it == kept.constEnd()) continue;
+        found.append({&*it, numbers.value(d.id, -1)});
+        size += it->head.size() + it->tail.size() + 32;
     }
     out.reserve(out.size() + size + 64);
     out += '[';
     for (qsizetype i = 0; i < found.size(); ++i) {
         if (i) out += ',';
-        out += *found[i];
+        out += found[i].first->head;
+        if (found[i].second >= 0) out += ",\"number\":" + QByteArray::number(found[i].second);
+        out += found[i].first->tail;
     }
     out += ']';
 }

@@ -55,8 +55,16 @@ QHash<QString, qint64> diveNumbers(Service &service, const QString &userId,
 // The rows as the client reads them: the list form, or the detail form.
 Json diveRows(Service &service, const QString &userId, const QStringList &ids, bool detail,
               const Request *request);
-// Appends the same list form as JSON text; rows already built since the last write are reused.
-void appendDiveRowsText(Service &service, const QString &userId, const QStringList &ids,
+// A dive of a list page: its id, start and the mark of its row (0 when none was made yet).
+struct ListedDive {
+    QString id;
+    qint64 startedAt = 0;
+    qint64 mark = 0;
+};
+// The mark of the account's names in its rows (0 when none was made yet).
+qint64 accountRowMark(Service &service, const QString &userId);
+// Appends the same list form as JSON text; a row built before is reused while its marks stand.
+void appendDiveRowsText(Service &service, const QString &userId, const QList<ListedDive> &page,
                         const Request *request, QByteArray &out);
 Json diveOf(Service &service, const QString &userId, const QString &id, bool detail, const Request *request);
 // The detail form of a dive stored in this transaction, built from what was written: a new

@@ -103,10 +103,23 @@ QVariantList accountBinds(const QString &userId, int count) {
     return binds;
 }
 
+bool inScope(const QString &code, MilestoneScope scope) {
+    switch (scope) {
+    case MilestoneScope::any:
+        return true;
+    case MilestoneScope::dive:
+        return code.startsWith(QLatin1String("dives_"));
+    case MilestoneScope::diveAtSite:
+        return code.startsWith(QLatin1String("dives_")) || code.startsWith(QLatin1String("sites_")) ||
+               code.startsWith(QLatin1String("countries_")) || code == QLatin1String("globe_pin_1");
+    }
+    return true;
+}
+
 // Every milestone with the moment it was first reached. What was reached once stays so,
-// whatever the logbook lost since; what was not is asked again, and kept once it is.
-// Inside the caller's transaction when there is one.
-QList<Reached> reached(Service &s, const QString &userId) {
+// whatever the logbook lost since; what was not is asked again when the write could have
+// reached it, and kept once it is. Inside the caller's transaction when there is one.
+QList<Reached> reached(Service &s, const QString &userId, MilestoneScope scope = MilestoneScope::any) {
     Store &db = s.store();
     QList<Reached> out;
     db.write([&] {
@@ -123,7 +136,7 @@ QList<Reached> reached(Service &s, const QString &userId) {
             }
             const QVariantList binds = accountBinds(userId, m.binds);
             std::optional<qint64> at;
-            if (db.row(m.reachedSql, binds)) {
+            if (inScope(code, scope) && db.row(m.reachedSql, binds)) {
                 const QVariant moment = db.value(m.momentSql, binds);
                 at = moment.isValid() && !moment.isNull() ? moment.toLongLong() : Service::now();
                 db.exec(QStringLiteral(
@@ -153,11 +166,11 @@ Reply listMilestones(Call &c) {
 
 } // namespace
 
-Json newlyUnlocked(Service &service, const QString &userId) {
+Json newlyUnlocked(Service &service, const QString &userId, MilestoneScope scope) {
     Store &db = service.store();
     Json fresh = Json::array();
     db.write([&] {
-        const QList<Reached> all = reached(service, userId);
+        const QList<Reached> all = reached(service, userId, scope);
         const auto stored = db.row(QStringLiteral("SELECT value FROM service_state WHERE key = ?"),
                                    {seenKey(userId)});
         QSet<QString> known;
@@ -185,8 +198,8 @@ void markMilestonesTold(Service &service, const QString &userId) {
     (void)newlyUnlocked(service, userId);
 }
 
-Json withUnlocks(Service &service, const QString &userId, Json answer) {
-    Json fresh = newlyUnlocked(service, userId);
+Json withUnlocks(Service &service, const QString &userId, Json answer, MilestoneScope scope) {
+    Json fresh = newlyUnlocked(service, userId, scope);
     if (!fresh.empty() && answer.is_object()) answer["newly_unlocked"] = std::move(fresh);
     return answer;
 }

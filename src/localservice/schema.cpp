@@ -40,6 +40,29 @@ QString diveFiguresSourceSql(bool withGroups) {
         .arg(groups);
 }
 
+// A trigger that gives rows new marks. Its statements never meet a conflict: a statement
+// that fires it with OR IGNORE would otherwise make a replacing insert ignore the new mark.
+QString rowMarkTrigger(const char *name, const char *event, const QString &body) {
+    return QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER %2 BEGIN %3 END")
+        .arg(QLatin1String(name), QLatin1String(event), body);
+}
+
+// New marks for the dives named by `ids` (one id, or a subquery of ids); only dives that exist.
+QString divesMarked(const QString &ids) {
+    const QString set = ids.startsWith(QLatin1Char('(')) ? ids : QLatin1Char('(') + ids + QLatin1Char(')');
+    return QStringLiteral("UPDATE dive_row_marks SET mark = random() WHERE dive_id IN %1;"
+                          " INSERT INTO dive_row_marks SELECT d.id, random() FROM dives d WHERE d.id IN %1"
+                          " AND NOT EXISTS (SELECT 1 FROM dive_row_marks m WHERE m.dive_id = d.id);")
+        .arg(set);
+}
+
+QString accountMarked(const QString &user) {
+    return QStringLiteral("UPDATE account_row_marks SET mark = random() WHERE user_id = %1;"
+                          " INSERT INTO account_row_marks SELECT %1, random() WHERE NOT EXISTS"
+                          " (SELECT 1 FROM account_row_marks WHERE user_id = %1);")
+        .arg(user);
+}
+
 } // namespace
 
 const QList<QStringList> &schemaSteps() {
@@ -828,6 +851,57 @@ const QList<QStringList> &schemaSteps() {
                 "CREATE TABLE IF NOT EXISTS milestone_unlocks (user_id TEXT NOT NULL REFERENCES users(id)"
                 " ON DELETE CASCADE, code TEXT NOT NULL, unlocked_at INTEGER NOT NULL,"
                 " PRIMARY KEY (user_id, code)) WITHOUT ROWID"),
+        },
+        {
+            // Marks that change whenever what a dive's list row shows changes: the dive's own
+            // (its document, signings, hearts, profile, photos) and the account's (the names of
+            // its sites, buddies, trips, categories and operators). A row built once is served
+            // again while both marks stand.
+            QStringLiteral("CREATE TABLE IF NOT EXISTS dive_row_marks (dive_id TEXT PRIMARY KEY,"
+                           " mark INTEGER NOT NULL) WITHOUT ROWID"),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS account_row_marks (user_id TEXT PRIMARY KEY,"
+                           " mark INTEGER NOT NULL) WITHOUT ROWID"),
+            QStringLiteral("CREATE TRIGGER IF NOT EXISTS dive_row_marks_dive_out AFTER DELETE ON dives BEGIN"
+                           " DELETE FROM dive_row_marks WHERE dive_id = OLD.id; END"),
+            rowMarkTrigger("dive_row_marks_dive_in", "INSERT ON dives", divesMarked("NEW.id")),
+            rowMarkTrigger("dive_row_marks_dive_changed", "UPDATE ON dives", divesMarked("NEW.id")),
+            rowMarkTrigger("dive_row_marks_validation_in", "INSERT ON dive_validations", divesMarked("NEW.dive_id")),
+            rowMarkTrigger("dive_row_marks_validation_changed", "UPDATE ON dive_validations",
+                           divesMarked("NEW.dive_id")),
+            rowMarkTrigger("dive_row_marks_validation_out", "DELETE ON dive_validations", divesMarked("OLD.dive_id")),
+            rowMarkTrigger("dive_row_marks_heart_in", "INSERT ON dive_hearts", divesMarked("NEW.dive_id")),
+            rowMarkTrigger("dive_row_marks_heart_out", "DELETE ON dive_hearts", divesMarked("OLD.dive_id")),
+            rowMarkTrigger("dive_row_marks_profile_in", "INSERT ON dive_profiles", divesMarked("NEW.dive_id")),
+            rowMarkTrigger("dive_row_marks_profile_changed", "UPDATE ON dive_profiles", divesMarked("NEW.dive_id")),
+            rowMarkTrigger("dive_row_marks_profile_out", "DELETE ON dive_profiles", divesMarked("OLD.dive_id")),
+            rowMarkTrigger("dive_row_marks_photo_in", "INSERT ON media_links WHEN NEW.entity_type = 'dive'",
+                           divesMarked("NEW.entity_id")),
+            rowMarkTrigger("dive_row_marks_photo_changed", "UPDATE ON media_links",
+                           divesMarked("NEW.entity_id") + divesMarked("OLD.entity_id")),
+            rowMarkTrigger("dive_row_marks_photo_out", "DELETE ON media_links WHEN OLD.entity_type = 'dive'",
+                           divesMarked("OLD.entity_id")),
+            rowMarkTrigger("dive_row_marks_medium_changed", "UPDATE ON media",
+                           divesMarked("(SELECT entity_id FROM media_links WHERE media_id = NEW.id"
+                                       " AND entity_type = 'dive')")),
+            rowMarkTrigger("account_row_marks_sites_insert", "INSERT ON sites", accountMarked("NEW.user_id")),
+            rowMarkTrigger("account_row_marks_sites_update", "UPDATE ON sites",
+                           accountMarked("NEW.user_id") + accountMarked("OLD.user_id")),
+            rowMarkTrigger("account_row_marks_sites_delete", "DELETE ON sites", accountMarked("OLD.user_id")),
+            rowMarkTrigger("account_row_marks_buddies_insert", "INSERT ON buddies", accountMarked("NEW.user_id")),
+            rowMarkTrigger("account_row_marks_buddies_update", "UPDATE ON buddies",
+                           accountMarked("NEW.user_id") + accountMarked("OLD.user_id")),
+            rowMarkTrigger("account_row_marks_buddies_delete", "DELETE ON buddies", accountMarked("OLD.user_id")),
+            rowMarkTrigger("account_row_marks_catalog_groups_insert", "INSERT ON catalog_groups",
+                           accountMarked("NEW.user_id")),
+            rowMarkTrigger("account_row_marks_catalog_groups_update", "UPDATE ON catalog_groups",
+                           accountMarked("NEW.user_id") + accountMarked("OLD.user_id")),
+            rowMarkTrigger("account_row_marks_catalog_groups_delete", "DELETE ON catalog_groups",
+                           accountMarked("OLD.user_id")),
+            rowMarkTrigger("account_row_marks_operators_insert", "INSERT ON operators", accountMarked("NEW.user_id")),
+            rowMarkTrigger("account_row_marks_operators_update", "UPDATE ON operators",
+                           accountMarked("NEW.user_id") + accountMarked("OLD.user_id")),
+            rowMarkTrigger("account_row_marks_operators_delete", "DELETE ON operators",
+                           accountMarked("OLD.user_id")),
         },
     };
     return steps;
