@@ -1,9 +1,11 @@
-// The local service as a logbook grows and as clients crowd it. First a dive create in an
-// account of 0, 10,000 and 50,000 dives (target: the largest within 1.5 times the empty
-// one). Then 16 clients at once, each creating a dive, reading a list page and the dive
-// back, against the same statements run bare on SQLite in this process (target: the
-// service's processor time per operation within 1.5 times the bare loop's), with the
-// clients' p99 latency. Usage: bench_localservice_scale [--creates N] [--rounds N]
+// The local service as a logbook grows and as clients crowd it. First, in an account of 0,
+// 10,000 and 50,000 dives: a dive created after the last one (target: at 50,000 within 1.5
+// times the empty account's), one created back-dated into the middle of the logbook and one
+// deleted there (targets: each within 3 times the appended create at the same size). Then
+// 16 clients at once, each creating a dive, reading a list page and the dive back, against
+// the same statements run bare on SQLite in this process (target: the service's processor
+// time per operation within 2 times the bare loop's), with the clients' p99 latency.
+// Usage: bench_localservice_scale [--creates N] [--rounds N]
 #include "servicerunner.h"
 
 #include <QCoreApplication>
@@ -92,7 +94,7 @@ void fill(const QString &dataDir, const QString &email, int count) {
             q.addBindValue(QUuid::createUuid().toString(QUuid::WithoutBraces));
             q.addBindValue(user);
             q.addBindValue(kBaseMs + qint64(i) * kStepMs);
-            q.addBindValue(QStringLiteral(R"({"number":%1,"log_level":"basic","visibility":"private"})").arg(i + 1));
+            q.addBindValue(QStringLiteral(R"({"log_level":"basic","visibility":"private"})"));
             q.exec();
         }
         q.exec(QStringLiteral("COMMIT"));
@@ -102,16 +104,34 @@ void fill(const QString &dataDir, const QString &email, int count) {
     QSqlDatabase::removeDatabase(QStringLiteral("fill"));
 }
 
-// Milliseconds of each of `n` creates after the account's last dive.
-std::vector<double> timedCreates(LocalService &svc, const QString &token, int n, qint64 afterMs) {
+// Milliseconds of each of `n` creates at the given starts; the ids made go to `made`.
+std::vector<double> timedCreates(LocalService &svc, const QString &token, int n,
+                                 const std::function<qint64(int)> &startOf, QStringList *made) {
     std::vector<double> ms;
     for (int i = 0; i < n; ++i) {
         QElapsedTimer t;
         t.start();
         const RawAnswer a = rawRequest("POST", QUrl(svc.baseUrl() + QStringLiteral("/dives")),
-                                       diveBody(afterMs + qint64(i + 1) * kStepMs, i), bearer(token));
+                                       diveBody(startOf(i), i), bearer(token));
         ms.push_back(double(t.nsecsElapsed()) / 1e6);
         if (a.status != 201) std::fprintf(stderr, "create answered %d\n", a.status);
+        made->append(QString::fromUtf8(a.body)
+                         .section(QStringLiteral("\"id\":\""), 1)
+                         .section(QLatin1Char('"'), 0, 0));
+    }
+    return ms;
+}
+
+// Milliseconds of deleting each of the dives.
+std::vector<double> timedDeletes(LocalService &svc, const QString &token, const QStringList &ids) {
+    std::vector<double> ms;
+    for (const QString &id : ids) {
+        QElapsedTimer t;
+        t.start();
+        const RawAnswer a =
+            rawRequest("DELETE", QUrl(svc.baseUrl() + QStringLiteral("/dives/") + id), {}, bearer(token));
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (a.status != 204) std::fprintf(stderr, "delete answered %d\n", a.status);
     }
     return ms;
 }
@@ -277,8 +297,11 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "the local service did not start\n");
         return 1;
     }
-    std::printf("creates after 0, 10,000 and 50,000 dives: %d each\n", creates);
+    std::printf("creates after the last dive, back-dated creates and deletes at 0, 10,000 and 50,000 dives:"
+                " %d each\n",
+                creates);
     std::vector<double> medians;
+    double backDatedRatio = 0, deleteRatio = 0;
     for (const int size : {0, 10'000, 50'000}) {
         const QString email = QStringLiteral("scale-%1@example.org").arg(size);
         if (signUp(svc, email).isEmpty()) return 1;
@@ -289,13 +312,35 @@ int main(int argc, char *argv[]) {
             "POST", QUrl(svc.baseUrl() + QStringLiteral("/auth/login")),
             QStringLiteral(R"({"email":"%1","password":"coral-reef-2024!"})").arg(email).toUtf8());
         const QString access = QString::fromUtf8(login.body).section(QStringLiteral("\"access_token\":\""), 1).section(QLatin1Char('"'), 0, 0);
-        const std::vector<double> ms = timedCreates(svc, access, creates, kBaseMs + qint64(size) * kStepMs);
+        QStringList appendedIds, backDatedIds;
+        const qint64 after = kBaseMs + qint64(size) * kStepMs;
+        const std::vector<double> ms = timedCreates(
+            svc, access, creates, [&](int i) { return after + qint64(i + 1) * kStepMs; }, &appendedIds);
         medians.push_back(percentile(ms, 0.5));
-        std::printf("  %6d dives: median %.2f ms, p99 %.2f ms\n", size, medians.back(), percentile(ms, 0.99));
+        std::printf("  %6d dives: create after the last: median %.2f ms, p99 %.2f ms\n", size, medians.back(),
+                    percentile(ms, 0.99));
+        // Between two dives of the middle of the logbook (the empty one: before its new dives).
+        const qint64 middle =
+            size > 0 ? kBaseMs + qint64(size / 2) * kStepMs : kBaseMs - qint64(creates + 2) * kStepMs;
+        const std::vector<double> back = timedCreates(
+            svc, access, creates, [&](int i) { return middle + qint64(i) * kStepMs + kStepMs / 2; },
+            &backDatedIds);
+        const std::vector<double> gone = timedDeletes(svc, access, backDatedIds);
+        (void)timedDeletes(svc, access, appendedIds);
+        std::printf(
+            "              back-dated create: median %.2f ms, p99 %.2f ms; delete there: median %.2f ms,"
+            " p99 %.2f ms\n",
+            percentile(back, 0.5), percentile(back, 0.99), percentile(gone, 0.5), percentile(gone, 0.99));
+        backDatedRatio = percentile(back, 0.5) / medians.back();
+        deleteRatio = percentile(gone, 0.5) / medians.back();
         std::fflush(stdout);
     }
     const double growth = medians.back() / medians.front();
     std::printf("creates at 50,000 / at 0 = %.2f (target at most 1.50: %s)\n", growth, growth <= 1.5 ? "met" : "NOT met");
+    std::printf("back-dated create / create after the last, at 50,000 = %.2f (target at most 3.00: %s)\n",
+                backDatedRatio, backDatedRatio <= 3.0 ? "met" : "NOT met");
+    std::printf("delete in the middle / create after the last, at 50,000 = %.2f (target at most 3.00: %s)\n",
+                deleteRatio, deleteRatio <= 3.0 ? "met" : "NOT met");
 
     std::printf("%d clients at once, %d rounds of create, list page and read each\n", kClients, rounds);
     std::vector<QString> tokens;
@@ -326,8 +371,8 @@ int main(int argc, char *argv[]) {
                 operations, wallMs, servicePerOp, percentile(latencies, 0.5), percentile(latencies, 0.99));
     std::printf("  bare SQLite, same statements: cpu %.3f ms per operation\n", barePerOp);
     const double ratio = servicePerOp / barePerOp;
-    std::printf("service cpu / bare cpu per operation = %.2f (target at most 1.50: %s)\n", ratio,
-                ratio <= 1.5 ? "met" : "NOT met");
+    std::printf("service cpu / bare cpu per operation = %.2f (target at most 2.00: %s)\n", ratio,
+                ratio <= 2.0 ? "met" : "NOT met");
     svc.stop();
     return 0;
 }

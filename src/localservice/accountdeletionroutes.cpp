@@ -60,7 +60,8 @@ Reply deleteAccount(Call &c) {
                    [service, ok, userId, mfa, mfaCode] {
                        if (!*ok) throw HttpError(400, QStringLiteral("Current password is wrong"));
                        return finishDeletion(*service, userId, mfa, mfaCode);
-                   });
+                   },
+                   WorkLane::hashing);
 }
 
 } // namespace

@@ -56,7 +56,8 @@ Reply changeEmailAddress(Call &c) {
             });
             return Reply::json(200,
                                Json{{"user", userJson(*service, userId)}, {"pending_email", email.toStdString()}});
-        });
+        },
+        WorkLane::hashing);
 }
 
 Reply mintHelpLink(Call &c) {

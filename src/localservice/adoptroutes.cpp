@@ -207,7 +207,6 @@ Reply acceptCopy(Call &c) {
             }
         }
         insertDive(c.service, c.userId, newDive, (*source)[0].toLongLong(), doc);
-        renumberDivesAfter(c.service, c.userId, (*source)[0].toLongLong(), newDive);
         db.exec(QStringLiteral(
                     "INSERT INTO dive_profiles (dive_id, position, computer_id, label, points, events,"
                     " sample_count) SELECT ?, position, computer_id, label, points, events, sample_count"

@@ -91,7 +91,8 @@ Reply registerAccount(Call &c) {
                            mailCode(*service, id, email, QStringLiteral("verify"));
                        });
                        return Reply::json(201, Json{{"detail", "Check your mail to confirm the address"}});
-                   });
+                   },
+                   WorkLane::hashing);
 }
 
 struct LoginCheck {
@@ -144,7 +145,8 @@ Reply login(Call &c) {
             check->passwordOk = verifyPassword(password, stored);
             if (check->passwordOk && stored.rounds < rounds) check->rehashed = hashPassword(password, rounds);
         },
-        [service, request, email, a, check, code] { return finishLogin(*service, request, email, a, *check, code); });
+        [service, request, email, a, check, code] { return finishLogin(*service, request, email, a, *check, code); },
+        WorkLane::hashing);
 }
 
 Reply refresh(Call &c) {
@@ -292,7 +294,8 @@ Reply confirmReset(Call &c) {
                                    {Service::now(), *user});
                        });
                        return Reply::empty(204);
-                   });
+                   },
+                   WorkLane::hashing);
 }
 
 Reply setupMfa(Call &c) {
@@ -360,7 +363,8 @@ Reply disableMfa(Call &c) {
                            db.exec(QStringLiteral("DELETE FROM recovery_codes WHERE user_id = ?"), {userId});
                        });
                        return Reply::empty(204);
-                   });
+                   },
+                   WorkLane::hashing);
 }
 
 } // namespace

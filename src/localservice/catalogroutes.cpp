@@ -3,10 +3,14 @@
 #include "accounts.h"
 #include "dives.h"
 #include "fields.h"
+#include "notices.h"
 #include "router.h"
 #include "service.h"
+#include "servicenotices.h"
+#include "statsscan.h"
 
 #include <QDate>
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -90,6 +94,18 @@ QList<QPair<QString, QVariant>> groupColumnsOf(const Fields &f, const QString &k
     return columns;
 }
 
+// A trip cannot end before it starts: the days as they will stand after the write.
+void refuseBackwardDays(const QList<QPair<QString, QVariant>> &columns, QVariant startedOn,
+                        QVariant endedOn) {
+    for (const auto &[column, value] : columns) {
+        if (column == QLatin1String("started_on")) startedOn = value;
+        if (column == QLatin1String("ended_on")) endedOn = value;
+    }
+    if (!startedOn.isNull() && !endedOn.isNull() && endedOn.toString() < startedOn.toString())
+        throw HttpError(422, QStringLiteral("ended_on"),
+                        QStringLiteral("A trip cannot end before it starts"));
+}
+
 Reply listGroups(Call &c, const QString &kind) {
     const QString q = c.request.queryValue(QStringLiteral("q")).trimmed();
     Json items = Json::array();
@@ -106,6 +122,7 @@ Reply listGroups(Call &c, const QString &kind) {
 Reply createGroup(Call &c, const QString &kind) {
     const Json body = c.body();
     const auto columns = groupColumnsOf(Fields(body), kind, true);
+    refuseBackwardDays(columns, QVariant(), QVariant());
     const QString id = newId();
     QStringList names{QStringLiteral("id"), QStringLiteral("user_id"), QStringLiteral("kind"),
                       QStringLiteral("created_at")};
@@ -152,6 +169,7 @@ Reply patchGroup(Call &c, const QString &kind) {
     const Row stored = groupRow(c, kind, id);
     const Json body = c.body();
     const auto columns = groupColumnsOf(Fields(body), kind, false);
+    refuseBackwardDays(columns, stored[6], stored[7]);
     refuseLockedEdit(stored, columns);
     if (!columns.isEmpty()) {
         QStringList sets;
@@ -530,27 +548,49 @@ Reply listTripViewers(Call &c) {
     return Reply::json(200, Json{{"items", items}});
 }
 
+// Tells a buddy that a trip of the caller's is now shared with them, or no longer.
+void noticeTripShare(Call &c, const QString &trip, const QString &name, const QString &viewer, bool shared) {
+    const QString owner = personName(c.service, c.userId);
+    const QString title = serviceNoticeWords(
+        c.service, viewer, shared ? ServiceNoticeWords::TripShared : ServiceNoticeWords::TripUnshared, owner,
+        name);
+    raiseNotice(c.service, viewer, shared ? QStringLiteral("trip_shared") : QStringLiteral("trip_unshared"),
+                title, QString(),
+                Json{{"trip_id", trip.toStdString()},
+                     {"trip_name", name.toStdString()},
+                     {"owner_name", owner.toStdString()},
+                     {"peer_user_id", c.userId.toStdString()}});
+}
+
 Reply addTripViewer(Call &c) {
     const QString trip = c.param("trip");
-    groupRow(c, tripKind, trip);
+    const QString name = groupRow(c, tripKind, trip)[1].toString();
     const Json body = c.body();
     const QString viewer = Fields(body).text("user_id", 200);
     // Only a buddy whose link was accepted may see the trip.
     if (!linkedAccounts(c.service, c.userId, viewer))
         throw HttpError(403, QStringLiteral("not_linked"),
                         QStringLiteral("Only a linked buddy can view a trip"));
-    c.service.store().exec(
-        QStringLiteral("INSERT OR IGNORE INTO trip_viewers (trip_id, user_id, created_at) VALUES (?, ?, ?)"),
-        {trip, viewer, Service::now()});
+    c.service.store().write([&] {
+        if (c.service.store().exec(
+                QStringLiteral(
+                    "INSERT OR IGNORE INTO trip_viewers (trip_id, user_id, created_at) VALUES (?, ?, ?)"),
+                {trip, viewer, Service::now()}) > 0)
+            noticeTripShare(c, trip, name, viewer, true);
+    });
     return Reply::json(201, viewerJson(c.service, c.userId, viewer));
 }
 
 Reply removeTripViewer(Call &c) {
     const QString trip = c.param("trip");
-    groupRow(c, tripKind, trip);
-    if (c.service.store().exec(QStringLiteral("DELETE FROM trip_viewers WHERE trip_id = ? AND user_id = ?"),
-                               {trip, c.param("viewer")}) == 0)
-        notFound();
+    const QString name = groupRow(c, tripKind, trip)[1].toString();
+    c.service.store().write([&] {
+        if (c.service.store().exec(
+                QStringLiteral("DELETE FROM trip_viewers WHERE trip_id = ? AND user_id = ?"),
+                {trip, c.param("viewer")}) == 0)
+            notFound();
+        noticeTripShare(c, trip, name, c.param("viewer"), false);
+    });
     return Reply::empty(204);
 }
 
@@ -615,8 +655,9 @@ Reply journalShared(Call &c) {
     return Reply::empty(204);
 }
 
-// A category becomes a trip of the same name: its dives without a trip are filed under
-// the new trip, and, when asked, leave the category.
+// A category becomes a trip of the same name and switches: its dives without a trip are
+// filed under the new trip, which runs from the first of them to the last, and, when asked,
+// leave the category. Dives already in another trip stay there and are counted as skipped.
 Reply convertCategory(Call &c) {
     const QString categoryId = c.param("category");
     const Row category = groupRow(c, categoryKind, categoryId);
@@ -627,14 +668,29 @@ Reply convertCategory(Call &c) {
     int converted = 0;
     int skipped = 0;
     db.write([&] {
+        std::optional<qint64> first, last;
+        const QList<Row> dives =
+            db.rows(QStringLiteral("SELECT id, json_extract(doc, '$.trip_id'), started_at FROM dives"
+                                   " WHERE user_id = ? AND json_extract(doc, '$.category_id') = ?"),
+                    {c.userId, categoryId});
+        for (const Row &r : dives) {
+            if (!r[1].isNull() && !r[1].toString().isEmpty()) continue;
+            const qint64 at = r[2].toLongLong();
+            first = std::min(first.value_or(at), at);
+            last = std::max(last.value_or(at), at);
+        }
+        LocalCalendar calendar;
+        const auto day = [&](const std::optional<qint64> &at) {
+            return at ? QVariant(calendar.dateOf(*at).toString(Qt::ISODate))
+                      : QVariant(QMetaType(QMetaType::QString));
+        };
         db.exec(
             QStringLiteral(
-                "INSERT INTO catalog_groups (id, user_id, kind, name, created_at) VALUES (?, ?, ?, ?, ?)"),
-            {tripId, c.userId, tripKind, category[1].toString(), Service::now()});
-        for (const Row &r :
-             db.rows(QStringLiteral("SELECT id, json_extract(doc, '$.trip_id') FROM dives"
-                                    " WHERE user_id = ? AND json_extract(doc, '$.category_id') = ?"),
-                     {c.userId, categoryId})) {
+                "INSERT INTO catalog_groups (id, user_id, kind, name, locked, printable, displayed,"
+                " calc_stats, started_on, ended_on, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {tripId, c.userId, tripKind, category[1].toString(), category[2].toInt(), category[3].toInt(),
+             category[4].toInt(), category[5].toInt(), day(first), day(last), Service::now()});
+        for (const Row &r : dives) {
             if (!r[1].isNull() && !r[1].toString().isEmpty()) {
                 ++skipped;
                 continue;

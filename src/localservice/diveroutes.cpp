@@ -121,14 +121,16 @@ Reply listDives(Call &c) {
     Store &db = c.service.store();
     const qint64 total =
         db.value(QStringLiteral("SELECT COUNT(*) FROM dives WHERE ") + where, binds).toLongLong();
-    QStringList ids;
-    for (const Row &r : db.rows(QStringLiteral("SELECT id FROM dives WHERE %1 ORDER BY started_at DESC, id"
-                                               " LIMIT ? OFFSET ?")
+    QList<ListedDive> page;
+    for (const Row &r : db.rows(QStringLiteral("SELECT d.id, d.started_at, m.mark FROM (SELECT id, started_at"
+                                               " FROM dives WHERE %1 ORDER BY started_at DESC, id LIMIT ? OFFSET ?) d"
+                                               " LEFT JOIN dive_row_marks m ON m.dive_id = d.id"
+                                               " ORDER BY d.started_at DESC, d.id")
                                     .arg(where),
                                 binds + QVariantList{limit, offset}))
-        ids << r[0].toString();
+        page.append({r[0].toString(), r[1].toLongLong(), r[2].toLongLong()});
     QByteArray body = "{\"items\":";
-    appendDiveRowsText(c.service, c.userId, ids, &c.request, body);
+    appendDiveRowsText(c.service, c.userId, page, &c.request, body);
     body += ",\"total\":" + QByteArray::number(total) + '}';
     return Reply{200, "application/json", std::move(body), {}};
 }
@@ -158,13 +160,13 @@ Reply createDive(Call &c) {
             if (const auto other = overlappingDive(c.service, c.userId, *in.startedAt, duration, id))
                 refuseOverlap(c.service, *other);
             // Answered from what was written: reading the new row back costs more than the write.
-            const bool backDated = laterDives(c.service, c.userId, *in.startedAt, id) > 0;
             const WrittenDive written = insertDive(c.service, c.userId, id, *in.startedAt, doc);
-            if (backDated) renumberDives(c.service, c.userId);
-            created = newDiveOf(c.service, c.userId, written, &c.request);
+            // In the same transaction: one commit for the dive and the milestones it reached.
+            created = withUnlocks(c.service, c.userId, newDiveOf(c.service, c.userId, written, &c.request),
+                                  doc.contains("site_id") ? MilestoneScope::diveAtSite : MilestoneScope::dive);
         }
     });
-    if (created) return Reply::json(201, withUnlocks(c.service, c.userId, std::move(*created)));
+    if (created) return Reply::json(201, *created);
     return reply;
 }
 
@@ -202,7 +204,6 @@ Reply patchDive(Call &c) {
                     " WHERE id = ?"),
                 {start, durationValue, orNullVariant(site), QString::fromStdString(doc.dump()),
                  Service::now(), id});
-        renumberDives(c.service, c.userId);
     });
     return Reply::json(200, diveOf(c.service, c.userId, id, true, &c.request));
 }
@@ -236,10 +237,7 @@ Reply deleteDive(Call &c) {
         db.exec(QStringLiteral("DELETE FROM media_links WHERE entity_type = 'dive_sighting' AND entity_id IN"
                                " (SELECT id FROM dive_sightings WHERE dive_id = ?)"),
                 {id});
-        const qint64 start =
-            db.value(QStringLiteral("SELECT started_at FROM dives WHERE id = ?"), {id}).toLongLong();
         db.exec(QStringLiteral("DELETE FROM dives WHERE id = ?"), {id});
-        renumberDivesAfter(c.service, c.userId, start, id);
     });
     for (const QString &media : removed)
         removeMediaFiles(c.service, media);
@@ -284,16 +282,13 @@ Reply preview(Call &c) {
                                 " AND started_at < ?"),
                  {c.userId, exclude, dayStart, dayEnd})
             .toLongLong();
-    const qint64 earlier =
-        db.value(
-              QStringLiteral("SELECT COUNT(*) FROM dives WHERE user_id = ? AND id <> ? AND started_at < ?"),
-              {c.userId, exclude, *start})
-            .toLongLong();
-    const qint64 first =
-        db.value(QStringLiteral("SELECT first_dive_number FROM users WHERE id = ?"), {c.userId}).toLongLong();
-    Json out = {{"number", std::max<qint64>(1, first) + earlier},
-                {"day_index", before + 1},
-                {"day_total", sameDay + 1}};
+    // The place a dive starting then takes, the dive being edited left out.
+    const bool excludedEarlier =
+        !exclude.isEmpty() &&
+        db.row(QStringLiteral("SELECT 1 FROM dives WHERE id = ? AND user_id = ? AND started_at < ?"),
+               {exclude, c.userId, *start});
+    const qint64 number = diveNumberAt(c.service, c.userId, *start, QString()) - (excludedEarlier ? 1 : 0);
+    Json out = {{"number", number}, {"day_index", before + 1}, {"day_total", sameDay + 1}};
     if (const auto last =
             db.row(QStringLiteral("SELECT d.started_at, d.duration_s, d.doc, s.id, s.name, s.latitude,"
                                   " s.longitude FROM dives d LEFT JOIN sites s ON s.id = d.site_id"
@@ -326,10 +321,9 @@ Reply preview(Call &c) {
         }
     }
     if (const auto other = overlappingDive(c.service, c.userId, *start, duration, exclude)) {
-        const auto r = db.row(QStringLiteral("SELECT started_at, doc FROM dives WHERE id = ?"), {*other});
+        const auto r = db.row(QStringLiteral("SELECT started_at FROM dives WHERE id = ?"), {*other});
         out["overlap_dive_id"] = other->toStdString();
-        const Json doc = docOf(*r, 1);
-        if (doc.contains("number")) out["overlap_number"] = doc["number"];
+        out["overlap_number"] = diveNumberAt(c.service, c.userId, (*r)[0].toLongLong(), *other);
         out["overlap_started_at"] = instantJson((*r)[0].toLongLong());
     }
     return Reply::json(200, out);

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace localservice {
@@ -264,6 +265,9 @@ DiveInput readDiveBody(Service &service, const QString &userId, const Json &body
         }
         doc[k.name] = std::move(value);
     }
+    // A number is checked as any key is, then left to the dive's place in the logbook.
+    doc.erase("number");
+    in.cleared.removeAll(QStringLiteral("number"));
     if (create) {
         if (!doc.contains("log_level")) doc["log_level"] = "basic";
         if (!doc.contains("visibility")) doc["visibility"] = "private";
@@ -287,12 +291,10 @@ std::optional<QString> overlappingDive(Service &service, const QString &userId, 
 }
 
 void refuseOverlap(Service &service, const QString &diveId) {
-    const auto r = service.store().row(QStringLiteral("SELECT doc FROM dives WHERE id = ?"), {diveId});
+    const auto r =
+        service.store().row(QStringLiteral("SELECT user_id, started_at FROM dives WHERE id = ?"), {diveId});
     QString number;
-    if (r) {
-        const Json doc = Json::parse((*r)[0].toString().toStdString(), nullptr, false);
-        if (doc.is_object() && doc.contains("number")) number = QString::fromStdString(doc["number"].dump());
-    }
+    if (r) number = QString::number(diveNumberAt(service, (*r)[0].toString(), (*r)[1].toLongLong(), diveId));
     throw HttpError(409, QStringLiteral("dive_overlap"),
                     number.isEmpty() ? QStringLiteral("The dive overlaps another dive")
                                      : QStringLiteral("The dive overlaps dive %1").arg(number));
@@ -309,44 +311,88 @@ qint64 firstDiveNumber(Service &service, const QString &userId) {
 
 } // namespace
 
-qint64 laterDives(Service &service, const QString &userId, qint64 startedAt, const QString &id) {
+namespace {
+
+// The stretches of time the account's dives are counted by (see the schema): 2^28 ms and 2^35 ms.
+constexpr int fineSpanShift = 28;
+constexpr int coarseSpanShift = 35;
+// Up to this many dives between two listed ones are counted one by one.
+constexpr int nearbyCount = 64;
+
+} // namespace
+
+qint64 divesBefore(Service &service, const QString &userId, qint64 startedAt, const QString &id) {
+    const qint64 coarse = startedAt >> coarseSpanShift;
+    const qint64 fine = startedAt >> fineSpanShift;
     return service.store()
-        // Two counts, each a range of the account's index: one OR over both would scan.
-        .value(QStringLiteral("SELECT (SELECT COUNT(*) FROM dives WHERE user_id = ? AND started_at > ?)"
-                              " + (SELECT COUNT(*) FROM dives WHERE user_id = ? AND started_at = ? AND id >= ?)"),
-               {userId, startedAt, userId, startedAt, id})
+        .value(QStringLiteral(
+                   "SELECT (SELECT COALESCE(SUM(dives), 0) FROM dive_spans WHERE user_id = ? AND level = 1 "
+                   "AND span < ?)"
+                   " + (SELECT COALESCE(SUM(dives), 0) FROM dive_spans WHERE user_id = ? AND level = 0"
+                   " AND span >= ? AND span < ?)"
+                   " + (SELECT COUNT(*) FROM dives WHERE user_id = ? AND started_at >= ? AND started_at <= ?"
+                   " AND (started_at < ? OR id < ?))"),
+               {userId, coarse, userId, coarse << (coarseSpanShift - fineSpanShift), fine, userId,
+                fine << fineSpanShift, startedAt, startedAt, id})
         .toLongLong();
 }
 
-qint64 nextDiveNumber(Service &service, const QString &userId, qint64 before, const QString &id) {
-    // The later dives are few for a dive logged today: counting them keeps this flat as a
-    // logbook grows, where counting the earlier ones would not.
-    const qint64 count =
-        service.store().value(QStringLiteral("SELECT dive_count FROM users WHERE id = ?"), {userId}).toLongLong();
-    return firstDiveNumber(service, userId) + count - laterDives(service, userId, before, id);
+qint64 diveNumberAt(Service &service, const QString &userId, qint64 startedAt, const QString &id) {
+    return firstDiveNumber(service, userId) + divesBefore(service, userId, startedAt, id);
 }
 
-void renumberDives(Service &service, const QString &userId) {
-    // Only the rows whose number is off are written: after a dive added at the end, none.
-    service.store().exec(
-        QStringLiteral("UPDATE dives SET doc = json_set(doc, '$.number', r.number) FROM"
-                       " (SELECT id, ? + ROW_NUMBER() OVER (ORDER BY started_at, id) - 1 AS number"
-                       " FROM dives WHERE user_id = ?) AS r"
-                       " WHERE dives.id = r.id AND json_extract(dives.doc, '$.number') IS NOT r.number"),
-        {firstDiveNumber(service, userId), userId});
-}
-
-void renumberDivesAfter(Service &service, const QString &userId, qint64 startedAt, const QString &id) {
-    if (service.store().row(QStringLiteral("SELECT 1 FROM dives WHERE user_id = ? AND (started_at > ?"
-                                           " OR (started_at = ? AND id > ?)) LIMIT 1"),
-                            {userId, startedAt, startedAt, id}))
-        renumberDives(service, userId);
+QHash<QString, qint64> diveNumbers(Service &service, const QString &userId,
+                                   QList<QPair<qint64, QString>> dives) {
+    QHash<QString, qint64> out;
+    if (dives.isEmpty()) return out;
+    std::sort(dives.begin(), dives.end());
+    dives.erase(std::unique(dives.begin(), dives.end()), dives.end());
+    const qint64 first = firstDiveNumber(service, userId);
+    // A page of the list holds every dive from its first to its last: one count says so, and
+    // then each is one further than the one before.
+    if (dives.size() > 1) {
+        const qint64 inRange =
+            service.store()
+                .value(QStringLiteral("SELECT COUNT(*) FROM dives WHERE user_id = ? AND started_at >= ?"
+                                      " AND started_at <= ? AND (started_at > ? OR id >= ?)"
+                                      " AND (started_at < ? OR id <= ?)"),
+                       {userId, dives.first().first, dives.last().first, dives.first().first, dives.first().second,
+                        dives.last().first, dives.last().second})
+                .toLongLong();
+        if (inRange == dives.size()) {
+            const qint64 start = first + divesBefore(service, userId, dives.first().first, dives.first().second);
+            for (qsizetype i = 0; i < dives.size(); ++i)
+                out.insert(dives[i].second, start + i);
+            return out;
+        }
+    }
+    std::optional<QPair<qint64, QString>> previous;
+    qint64 before = 0;
+    for (const auto &dive : std::as_const(dives)) {
+        // Otherwise the dives between each and the one before are counted, when they are few.
+        qint64 between = nearbyCount;
+        if (previous)
+            between =
+                service.store()
+                    .value(QStringLiteral(
+                               "SELECT COUNT(*) FROM (SELECT 1 FROM dives WHERE user_id = ?"
+                               " AND started_at >= ? AND started_at <= ? AND (started_at > ? OR id >= ?)"
+                               " AND (started_at < ? OR id < ?) LIMIT ?)"),
+                           {userId, previous->first, dive.first, previous->first, previous->second,
+                            dive.first, dive.second, nearbyCount})
+                    .toLongLong();
+        before =
+            between < nearbyCount ? before + between : divesBefore(service, userId, dive.first, dive.second);
+        out.insert(dive.second, first + before);
+        previous = dive;
+    }
+    return out;
 }
 
 WrittenDive insertDive(Service &service, const QString &userId, const QString &id, qint64 startedAt,
                        Json doc) {
     // The place by start decides, whatever number the writer supposed.
-    doc["number"] = nextDiveNumber(service, userId, startedAt, id);
+    doc.erase("number");
     const qint64 now = Service::now();
     const QVariant duration = doc.contains("duration_s") ? QVariant(doc["duration_s"].get<qint64>())
                                                          : QVariant(QMetaType(QMetaType::LongLong));
@@ -380,6 +426,8 @@ struct DiveRowLookups {
     // The newest request per dive, party member and role.
     QHash<QString, Signing> signings;
     QHash<QString, QString> catalogueNames;
+    // The trips and categories whose dives stay out of a printed logbook.
+    QSet<QString> unprintable;
     QHash<QString, QPair<qint64, bool>> hearts;
     QSet<QString> profiled;
     QHash<QString, QString> photos;
@@ -392,6 +440,7 @@ struct DiveRowSource {
     const Json *doc = nullptr;
     qint64 createdAt = 0;
     QVariant siteName, siteCountry, siteLatitude, siteLongitude;
+    std::optional<qint64> number;
 };
 
 void readBuddyNames(Store &db, const QString &userId, DiveRowLookups &look) {
@@ -400,10 +449,13 @@ void readBuddyNames(Store &db, const QString &userId, DiveRowLookups &look) {
 }
 
 void readCatalogueNames(Store &db, const QString &userId, DiveRowLookups &look) {
-    for (const Row &r : db.rows(QStringLiteral("SELECT id, name FROM catalog_groups WHERE user_id = ?"
-                                               " UNION ALL SELECT id, name FROM operators WHERE user_id = ?"),
-                                {userId, userId}))
+    for (const Row &r :
+         db.rows(QStringLiteral("SELECT id, name, printable FROM catalog_groups WHERE user_id = ?"
+                                " UNION ALL SELECT id, name, 1 FROM operators WHERE user_id = ?"),
+                 {userId, userId})) {
         look.catalogueNames.insert(r[0].toString(), r[1].toString());
+        if (r[2].toInt() == 0) look.unprintable.insert(r[0].toString());
+    }
 }
 
 Json buildDiveRowJson(Service &service, const QString &userId, const DiveRowLookups &look,
@@ -423,7 +475,8 @@ Json buildDiveRowJson(Service &service, const QString &userId, const DiveRowLook
     Json row = Json::object();
     row["id"] = id.toStdString();
     row["started_at"] = instantJson(src.startedAt);
-    for (const char *key : {"number", "duration_s", "site_id"})
+    if (src.number) row["number"] = *src.number;
+    for (const char *key : {"duration_s", "site_id"})
         if (doc.contains(key)) row[key] = doc[key];
     if (!src.siteName.isNull()) {
         row["site_name"] = src.siteName.toString().toStdString();
@@ -464,7 +517,8 @@ Json buildDiveRowJson(Service &service, const QString &userId, const DiveRowLook
                          {"validation_status", "none"}});
     }
     row["locked"] = false;
-    row["printable"] = true;
+    row["printable"] = !look.unprintable.contains(localservice::text(doc, "trip_id")) &&
+                       !look.unprintable.contains(localservice::text(doc, "category_id"));
     Json confirmedRoles = Json::array();
     for (Json &member : party) {
         const QString key = id + QLatin1Char('\n') +
@@ -568,11 +622,17 @@ Json diveRows(Service &service, const QString &userId, const QStringList &ids, b
             " WHERE d.user_id = ? AND d.id IN (%1)")
             .arg(marks),
         binds);
-    for (const Row &r : rows) {
+    QList<QPair<qint64, QString>> places;
+    places.reserve(rows.size());
+    for (const Row &r : std::as_const(rows))
+        places.append({r[1].toLongLong(), r[0].toString()});
+    const QHash<QString, qint64> numbers = diveNumbers(service, userId, places);
+    for (const Row &r : std::as_const(rows)) {
         const QByteArray text = r[2].toByteArray();
         const Json doc = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
-        const DiveRowSource src{
-            r[0].toString(), r[1].toLongLong(), &doc, r[3].toLongLong(), r[4], r[5], r[6], r[7]};
+        const QString id = r[0].toString();
+        const DiveRowSource src{id,   r[1].toLongLong(), &doc, r[3].toLongLong(), r[4], r[5], r[6],
+                                r[7], numbers.value(id)};
         byId.insert(src.id, buildDiveRowJson(service, userId, look, src, detail, request));
     }
     for (const QString &id : ids)
@@ -588,7 +648,15 @@ Json newDiveOf(Service &service, const QString &userId, const WrittenDive &dive,
         readBuddyNames(db, userId, look);
     if (doc.contains("category_id") || doc.contains("trip_id") || doc.contains("operator_id"))
         readCatalogueNames(db, userId, look);
-    DiveRowSource src{dive.id, dive.startedAt, &doc, dive.createdAt, {}, {}, {}, {}};
+    DiveRowSource src{dive.id,
+                      dive.startedAt,
+                      &doc,
+                      dive.createdAt,
+                      {},
+                      {},
+                      {},
+                      {},
+                      diveNumberAt(service, userId, dive.startedAt, dive.id)};
     if (const QString site = text(doc, "site_id"); !site.isEmpty()) {
         if (const auto r = db.row(QStringLiteral("SELECT name, country_code, latitude, longitude FROM sites"
                                                  " WHERE id = ? AND user_id = ?"),
@@ -602,44 +670,60 @@ Json newDiveOf(Service &service, const QString &userId, const WrittenDive &dive,
     return buildDiveRowJson(service, userId, look, src, true, request);
 }
 
-void appendDiveRowsText(Service &service, const QString &userId, const QStringList &ids,
+qint64 accountRowMark(Service &service, const QString &userId) {
+    return service.store()
+        .value(QStringLiteral("SELECT mark FROM account_row_marks WHERE user_id = ?"), {userId})
+        .toLongLong();
+}
+
+void appendDiveRowsText(Service &service, const QString &userId, const QList<ListedDive> &page,
                         const Request *request, QByteArray &out) {
-    Service::KeptRows &kept = service.keptDiveRows();
-    if (kept.revision != service.store().revision() || kept.rows.size() > 50'000) {
-        kept.rows.clear();
-        kept.revision = service.store().revision();
-    }
+    QHash<QString, Service::KeptRow> &kept = service.keptDiveRows();
+    if (kept.size() > 50'000) kept.clear();
+    const qint64 accountMark = accountRowMark(service, userId);
     // A row names its photo by the address the client used, so that address is part of the key.
     const QString prefix =
         userId + QLatin1Char('\n') + (request ? Service::baseUrl(*request) : QString()) + QLatin1Char('\n');
-    QStringList keys;
-    keys.reserve(ids.size());
     QStringList missing;
-    for (const QString &id : ids) {
-        keys << prefix + id;
-        if (!kept.rows.contains(keys.last())) missing << id;
+    QList<QPair<qint64, QString>> places;
+    places.reserve(page.size());
+    for (const ListedDive &d : page) {
+        places.append({d.startedAt, d.id});
+        const auto it = kept.constFind(prefix + d.id);
+        if (it == kept.constEnd() || it->diveMark != d.mark || it->accountMark != accountMark) missing << d.id;
     }
     if (!missing.isEmpty()) {
-        const Json built = diveRows(service, userId, missing, false, request);
-        for (const Json &row : built)
-            kept.rows.insert(prefix + QString::fromStdString(row["id"].get<std::string>()),
-                             QByteArray::fromStdString(row.dump()));
+        QHash<QString, qint64> marks;
+        for (const ListedDive &d : page)
+            marks.insert(d.id, d.mark);
+        for (Json &row : diveRows(service, userId, missing, false, request)) {
+            const QString id = QString::fromStdString(row["id"].get<std::string>());
+            // Numbers move with every dive added before them: they are put in when served.
+            row.erase("number");
+            const QByteArray text = QByteArray::fromStdString(row.dump());
+            const QByteArray start = "\"started_at\":\"";
+            const qsizetype cut = text.indexOf('"', text.indexOf(start) + start.size()) + 1;
+            kept.insert(prefix + id, {marks.value(id), accountMark, text.left(cut), text.mid(cut)});
+        }
     }
+    const QHash<QString, qint64> numbers = diveNumbers(service, userId, places);
     // Sized once: growing a page of a few hundred kilobytes step by step copies it over and over.
-    QList<const QByteArray *> found;
-    found.reserve(keys.size());
+    QList<std::pair<const Service::KeptRow *, qint64>> found;
+    found.reserve(page.size());
     qsizetype size = 2;
-    for (const QString &key : keys) {
-        const auto it = kept.rows.constFind(key);
-        if (it == kept.rows.constEnd()) continue;
-        found << &*it;
-        size += it->size() + 1;
+    for (const ListedDive &d : page) {
+        const auto it = kept.constFind(prefix + d.id);
+        if (it == kept.constEnd()) continue;
+        found.append({&*it, numbers.value(d.id, -1)});
+        size += it->head.size() + it->tail.size() + 32;
     }
     out.reserve(out.size() + size + 64);
     out += '[';
     for (qsizetype i = 0; i < found.size(); ++i) {
         if (i) out += ',';
-        out += *found[i];
+        out += found[i].first->head;
+        if (found[i].second >= 0) out += ",\"number\":" + QByteArray::number(found[i].second);
+        out += found[i].first->tail;
     }
     out += ']';
 }

@@ -2,6 +2,9 @@
 
 #include "http.h"
 
+#include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -41,22 +44,27 @@ struct WrittenDive {
 WrittenDive insertDive(Service &service, const QString &userId, const QString &id, qint64 startedAt,
                        Json doc);
 // A dive's number is its place in the account's logbook by start (ties by id), counted
-// from the first dive number: the number the dive starting then gets, and the renumbering
-// that keeps every dive of the account so after a write that adds, moves or removes one.
-qint64 nextDiveNumber(Service &service, const QString &userId, qint64 before,
-                      const QString &id = QString());
-void renumberDives(Service &service, const QString &userId);
-// The same after one dive was added or removed at that place; a dive at the end, the
-// common case, moves no other number and costs one look at the index.
-void renumberDivesAfter(Service &service, const QString &userId, qint64 startedAt, const QString &id);
-// The account's dives that start after the instant (or with it, from the id on).
-qint64 laterDives(Service &service, const QString &userId, qint64 startedAt, const QString &id);
+// from the first dive number. It is worked out when read, never stored, so a write that
+// adds, moves or removes a dive anywhere changes no other dive.
+qint64 divesBefore(Service &service, const QString &userId, qint64 startedAt, const QString &id);
+qint64 diveNumberAt(Service &service, const QString &userId, qint64 startedAt, const QString &id);
+// The numbers of some of the account's dives, given by start and id, by id.
+QHash<QString, qint64> diveNumbers(Service &service, const QString &userId,
+                                   QList<QPair<qint64, QString>> dives);
 
 // The rows as the client reads them: the list form, or the detail form.
 Json diveRows(Service &service, const QString &userId, const QStringList &ids, bool detail,
               const Request *request);
-// Appends the same list form as JSON text; rows already built since the last write are reused.
-void appendDiveRowsText(Service &service, const QString &userId, const QStringList &ids,
+// A dive of a list page: its id, start and the mark of its row (0 when none was made yet).
+struct ListedDive {
+    QString id;
+    qint64 startedAt = 0;
+    qint64 mark = 0;
+};
+// The mark of the account's names in its rows (0 when none was made yet).
+qint64 accountRowMark(Service &service, const QString &userId);
+// Appends the same list form as JSON text; a row built before is reused while its marks stand.
+void appendDiveRowsText(Service &service, const QString &userId, const QList<ListedDive> &page,
                         const Request *request, QByteArray &out);
 Json diveOf(Service &service, const QString &userId, const QString &id, bool detail, const Request *request);
 // The detail form of a dive stored in this transaction, built from what was written: a new

@@ -420,11 +420,14 @@ Reply sharedPage(Call &c) {
                                   "text/html; charset=utf-8");
         return gone;
     };
-    if (!shape.match(token).hasMatch()) return notShared();
+    // A link that was never handed out is not a share that ended.
+    const auto unknown = [] { return Reply::detail(404, QStringLiteral("Not found")); };
+    if (!shape.match(token).hasMatch()) return unknown();
     const auto r = c.service.store().row(
         QStringLiteral("SELECT %1 FROM personal_disclosures WHERE token_hash = ?").arg(disclosureColumns),
         {tokenHash(token)});
-    if (!r || !(*r)[6].isNull() || (*r)[5].toLongLong() <= Service::now()) return notShared();
+    if (!r) return unknown();
+    if (!(*r)[6].isNull() || (*r)[5].toLongLong() <= Service::now()) return notShared();
     const QString owner = (*r)[8].toString();
     const QString name =
         c.service.store()

@@ -3,11 +3,15 @@
 #include "accounts.h"
 #include "dives.h"
 #include "fields.h"
+#include "notices.h"
 #include "router.h"
 #include "service.h"
+#include "servicenotices.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QTimeZone>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace localservice {
@@ -64,8 +68,9 @@ QDate dayOf(const Json &doc, const char *key) {
 }
 
 // The next service from the interval and the last service (the newest log entry, or the
-// item's own date): the date, the dives left, and whether and why it is due now.
-void addServiceFigures(Service &s, const QString &userId, const QString &id, Json &out) {
+// item's own date): the date, the dives left, and whether and why it is due now. Gives the
+// day counted from.
+QDate addServiceFigures(Service &s, const QString &userId, const QString &id, Json &out) {
     QDate last = dayOf(out, "serviced_on");
     const QDate logged = QDate::fromString(
         s.store()
@@ -75,11 +80,14 @@ void addServiceFigures(Service &s, const QString &userId, const QString &id, Jso
         Qt::ISODate);
     if (logged.isValid() && (!last.isValid() || logged > last)) last = logged;
     if (!last.isValid()) last = dayOf(out, "purchased_on");
+    // Starts are kept in milliseconds; a day without a service counts every dive.
     const qint64 since =
         s.store()
-            .value(QStringLiteral("SELECT COUNT(*) FROM dives d, json_each(d.doc, '$.equipment_ids') e"
-                                  " WHERE d.user_id = ? AND e.value = ? AND d.started_at >= ?"),
-                   {userId, id, last.isValid() ? last.startOfDay(Qt::UTC).toSecsSinceEpoch() : 0})
+            .value(QStringLiteral("SELECT COUNT(*) FROM dive_equipment WHERE user_id = ? AND equipment_id = ?"
+                                  " AND started_at >= ?"),
+                   {userId, id,
+                    last.isValid() ? last.startOfDay(QTimeZone::utc()).toMSecsSinceEpoch()
+                                   : std::numeric_limits<qint64>::min()})
             .toLongLong();
     out["dives_since_service"] = since;
     // Read before anything is added: a member added to the object moves the others.
@@ -111,6 +119,7 @@ void addServiceFigures(Service &s, const QString &userId, const QString &id, Jso
     }
     out["service_due"] = due;
     if (due) out["service_due_reason"] = reason;
+    return last;
 }
 
 // The retired flag becomes the moment of retirement, kept from before when it was set.
@@ -159,9 +168,9 @@ Json itemJson(Service &s, const QString &userId, const QString &id, const QStrin
     }
     out["dive_count"] =
         s.store()
-            .value(QStringLiteral("SELECT COUNT(*) FROM dives d, json_each(d.doc, '$.equipment_ids') e"
-                                  " WHERE d.user_id = ? AND e.value = ?"),
-                   {userId, id})
+            .value(
+                QStringLiteral("SELECT COUNT(*) FROM dive_equipment WHERE user_id = ? AND equipment_id = ?"),
+                {userId, id})
             .toLongLong();
     out["service_log_count"] =
         s.store()
@@ -446,6 +455,34 @@ Json gearDueOf(Service &service, const QString &userId) {
         out.push_back(std::move(due));
     }
     return out;
+}
+
+void raiseEquipmentDueNotices(Service &service, const QString &userId) {
+    Store &db = service.store();
+    for (const Row &r : db.rows(QStringLiteral("SELECT id, doc FROM equipment WHERE user_id = ? AND "
+                                               "json_extract(doc, '$.retired_at') IS NULL"
+                                               " AND (json_extract(doc, '$.service_every_months') IS NOT NULL"
+                                               " OR json_extract(doc, '$.service_every_dives') IS NOT NULL)"),
+                                {userId})) {
+        const QString id = r[0].toString();
+        Json item = Json::parse(r[1].toString().toStdString(), nullptr, false);
+        if (!item.is_object()) continue;
+        const QDate last = addServiceFigures(service, userId, id, item);
+        if (!item.value("service_due", false)) continue;
+        // Told once per service: a service logged later starts the next round.
+        const QString key = QStringLiteral("equipment_due_told:") + id;
+        const QString round = last.isValid() ? last.toString(Qt::ISODate) : QStringLiteral("-");
+        const auto told = db.row(QStringLiteral("SELECT value FROM service_state WHERE key = ?"), {key});
+        if (told && (*told)[0].toString() == round) continue;
+        const QString name = QString::fromStdString(item.value("name", std::string()));
+        Json payload = {{"equipment_id", id.toStdString()}, {"name", name.toStdString()}};
+        if (item.contains("service_due_reason")) payload["reason"] = item["service_due_reason"];
+        raiseNotice(service, userId, QStringLiteral("equipment_service_due"),
+                    serviceNoticeWords(service, userId, ServiceNoticeWords::EquipmentDue, name),
+                    serviceNoticeWords(service, userId, ServiceNoticeWords::EquipmentDueBody), payload);
+        db.exec(QStringLiteral("INSERT OR REPLACE INTO service_state (key, value) VALUES (?, ?)"),
+                {key, round});
+    }
 }
 
 void addEquipmentRoutes(Router &r) {

@@ -3,6 +3,7 @@
 // the members of one cluster; temperature cells from the dives and a simple model of
 // latitude and season; and the account's globe settings.
 #include "fields.h"
+#include "groupswitches.h"
 #include "media.h"
 #include "router.h"
 #include "service.h"
@@ -91,17 +92,24 @@ Site makeSite(QString id, QString layer, double lat, double lon, QString name, q
     return s;
 }
 
+// The dives of a site the globe shows: those of no trip or category hidden from it.
+const QString shownDivesOf =
+    QStringLiteral("FROM dive_figures f WHERE f.user_id = s.user_id AND f.site_id = s.id AND ") +
+    switchOnFor(GroupSwitch::shownOnGlobe, QStringLiteral("f.trip_id"), QStringLiteral("f.category_id"));
 
+// The account's sites in the box; a site whose every dive is hidden stays off the globe.
 QList<Site> ownSites(Service &s, const Request &request, const QString &userId, const Box &box) {
     QList<Site> out;
     for (const Row &r : s.store().rows(
-             QStringLiteral("SELECT s.id, s.name, s.latitude, s.longitude, s.country_code, s.region,"
-                            " (SELECT COUNT(*) FROM dives d WHERE d.site_id = s.id AND d.user_id = s.user_id),"
-                            " (SELECT MAX(started_at) FROM dives d WHERE d.site_id = s.id AND d.user_id = s.user_id),"
-                            " %1 FROM sites s WHERE s.user_id = ? AND s.latitude IS NOT NULL AND s.longitude IS NOT NULL"
-                            " AND s.latitude BETWEEN ? AND ? AND s.longitude BETWEEN ? AND ?")
-                 .arg(siteFirstPhotoColumn),
+             QStringLiteral(
+                 "SELECT s.id, s.name, s.latitude, s.longitude, s.country_code, s.region,"
+                 " (SELECT COUNT(*) %2), (SELECT MAX(f.started_at) %2), %1,"
+                 " EXISTS (SELECT 1 FROM dives d WHERE d.user_id = s.user_id AND d.site_id = s.id)"
+                 " FROM sites s WHERE s.user_id = ? AND s.latitude IS NOT NULL AND s.longitude IS NOT NULL"
+                 " AND s.latitude BETWEEN ? AND ? AND s.longitude BETWEEN ? AND ?")
+                 .arg(siteFirstPhotoColumn, shownDivesOf),
              {userId, box.south, box.north, box.west, box.east})) {
+        if (r[9].toBool() && r[6].toLongLong() == 0) continue;
         Site site = makeSite(r[0].toString(), QStringLiteral("own"), r[2].toDouble(), r[3].toDouble(), r[1].toString(),
                   r[6].toLongLong());
         if (!r[7].isNull()) site.lastDiveAt = r[7].toLongLong();
@@ -139,14 +147,16 @@ QList<Site> buddySites(Service &s, const QString &userId, const Box &box) {
                  "SELECT s.id, s.name, s.latitude, s.longitude, s.country_code, s.region,"
                  " COALESCE(NULLIF(TRIM(u.display_name), ''), TRIM(COALESCE(u.first_name, '') || ' ' ||"
                  " COALESCE(u.last_name, '')), u.email),"
-                 " (SELECT COUNT(*) FROM dives d WHERE d.site_id = s.id AND d.user_id = s.user_id)"
+                 " (SELECT COUNT(*) %1)"
                  " FROM sites s JOIN users u ON u.id = s.user_id"
-                 " WHERE s.user_id IN (SELECT to_user FROM buddy_links WHERE from_user = ? AND status = 'accepted'"
+                 " WHERE s.user_id IN (SELECT to_user FROM buddy_links WHERE from_user = ? AND status = "
+                 "'accepted'"
                  " AND to_user IS NOT NULL UNION SELECT from_user FROM buddy_links WHERE to_user = ?"
                  " AND status = 'accepted')"
-                 " AND EXISTS (SELECT 1 FROM dives d WHERE d.site_id = s.id AND d.user_id = s.user_id)"
+                 " AND EXISTS (SELECT 1 %1)"
                  " AND s.latitude IS NOT NULL AND s.longitude IS NOT NULL"
-                 " AND s.latitude BETWEEN ? AND ? AND s.longitude BETWEEN ? AND ?"),
+                 " AND s.latitude BETWEEN ? AND ? AND s.longitude BETWEEN ? AND ?")
+                 .arg(shownDivesOf),
              {userId, userId, box.south, box.north, box.west, box.east})) {
         Site site = makeSite(r[0].toString(), QStringLiteral("other"), r[2].toDouble(), r[3].toDouble(), r[1].toString(),
                   r[7].toLongLong());
@@ -355,15 +365,18 @@ Reply temperature(Call &c) {
     if (!air && days > 0) {
         const qint64 since = QDateTime::currentMSecsSinceEpoch() - qint64(days) * 86'400'000;
         for (const Row &r : c.service.store().rows(
-                 QStringLiteral("SELECT s.latitude, s.longitude, d.doc FROM dives d JOIN sites s ON s.id = d.site_id"
-                                " WHERE d.user_id = ? AND d.started_at >= ? AND s.latitude BETWEEN ? AND ?"
-                                " AND s.longitude BETWEEN ? AND ?"),
+                 QStringLiteral(
+                     "SELECT s.latitude, s.longitude, f.water_temp_c FROM dive_figures f"
+                     " JOIN sites s ON s.id = f.site_id AND s.user_id = f.user_id"
+                     " WHERE f.user_id = ? AND f.started_at >= ? AND s.latitude BETWEEN ? AND ?"
+                     " AND s.longitude BETWEEN ? AND ? AND typeof(f.water_temp_c) IN ('integer', 'real')"
+                     " AND %1")
+                     .arg(switchOnFor(GroupSwitch::shownOnGlobe, QStringLiteral("f.trip_id"),
+                                      QStringLiteral("f.category_id"))),
                  {c.userId, since, box.south, box.north, box.west, box.east})) {
-            const Json doc = Json::parse(r[2].toString().toStdString(), nullptr, false);
-            if (!doc.is_object() || !doc.contains("water_temp_c") || !doc["water_temp_c"].is_number()) continue;
             items.push_back({{"lat", r[0].toDouble()},
                              {"lon", r[1].toDouble()},
-                             {"celsius", doc["water_temp_c"].get<double>()},
+                             {"celsius", r[2].toDouble()},
                              {"mode", "sst"},
                              {"kind", "own"},
                              {"dive_count", 1},

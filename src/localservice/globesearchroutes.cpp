@@ -68,9 +68,15 @@ Json siteHit(const Row &r, const QString &layer) {
     return j;
 }
 
-const QString ownSiteColumns = QStringLiteral(
-    "s.id, s.name, s.latitude, s.longitude, COALESCE(s.country_code, ''), COALESCE(s.region, ''),"
-    " (SELECT COUNT(*) FROM dives d WHERE d.site_id = s.id AND d.user_id = s.user_id), '', ") + siteFirstPhotoColumn;
+// Made when first used: a text of another file is not yet there while this file's are made.
+QString ownSiteColumns() {
+    static const QString columns =
+        QStringLiteral("s.id, s.name, s.latitude, s.longitude, COALESCE(s.country_code, ''), COALESCE(s.region, ''),"
+                       " (SELECT COUNT(*) FROM dives d WHERE d.site_id = s.id AND d.user_id = s.user_id), '', ") +
+        siteFirstPhotoColumn;
+    return columns;
+}
+
 // An own site's hit, with its photo at the address a picture view loads without the token.
 Json ownSiteHit(Call &c, const Row &r) {
     Json j = siteHit(r, QStringLiteral("own"));
@@ -84,7 +90,7 @@ const QString catalogColumns = QStringLiteral(
 QList<Row> ownSitesLike(Store &db, const QString &userId, const QString &pattern, qint64 limit) {
     return db.rows(QStringLiteral("SELECT %1 FROM sites s WHERE s.user_id = ? AND s.latitude IS NOT NULL"
                                   " AND s.longitude IS NOT NULL AND s.name LIKE ? ESCAPE '\\' ORDER BY s.name LIMIT ?")
-                       .arg(ownSiteColumns),
+                       .arg(ownSiteColumns()),
                    {userId, pattern, limit});
 }
 
@@ -121,7 +127,7 @@ Json placeHit(Store &db, const QString &userId, const Row &p) {
     ownBinds << box;
     const QList<Row> own = db.rows(QStringLiteral("SELECT %1 FROM sites s WHERE s.user_id = ?"
                                                   " AND s.latitude BETWEEN ? AND ? AND s.longitude BETWEEN ? AND ?")
-                                       .arg(ownSiteColumns),
+                                       .arg(ownSiteColumns()),
                                    ownBinds);
     const QList<Row> catalog = db.rows(
         QStringLiteral("SELECT %1 FROM globe_catalog_sites WHERE latitude BETWEEN ? AND ? AND longitude BETWEEN ? AND ?"
@@ -194,7 +200,7 @@ Reply search(Call &c) {
     if (const auto last = db.row(QStringLiteral("SELECT %1 FROM dives d JOIN sites s ON s.id = d.site_id"
                                                 " WHERE d.user_id = ? AND s.latitude IS NOT NULL"
                                                 " AND s.longitude IS NOT NULL ORDER BY d.started_at DESC LIMIT 1")
-                                     .arg(ownSiteColumns),
+                                     .arg(ownSiteColumns()),
                                  {c.userId})) {
         Json hit = ownSiteHit(c, *last);
         hit["section"] = "last";

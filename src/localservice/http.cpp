@@ -30,9 +30,9 @@ Reply Reply::bytes(QByteArray body, QByteArray contentType) {
     return {200, std::move(contentType), std::move(body), {}, {}};
 }
 
-Reply deferTo(std::function<void()> work, std::function<Reply()> then) {
+Reply deferTo(std::function<void()> work, std::function<Reply()> then, WorkLane lane) {
     Reply r;
-    r.deferred = std::make_shared<Deferred>(Deferred{std::move(work), std::move(then)});
+    r.deferred = std::make_shared<Deferred>(Deferred{std::move(work), std::move(then), lane});
     return r;
 }
 

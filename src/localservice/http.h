@@ -50,13 +50,19 @@ struct Reply {
     static Reply detail(int status, const QString &text);
 };
 
+// Which workers run a deferred reply's work: password hashing has its own, so that signing
+// in never waits behind drawing, packing or reading.
+enum class WorkLane { heavy, hashing };
+
 // Work that would hold up every other client, run on a worker thread, and what makes the
 // answer of its result back on the service's thread. `work` touches no store or service.
 struct Deferred {
     std::function<void()> work;
     std::function<Reply()> then;
+    WorkLane lane = WorkLane::heavy;
 };
-Reply deferTo(std::function<void()> work, std::function<Reply()> then);
+// Hashing or checking a password goes to the hashing lane.
+Reply deferTo(std::function<void()> work, std::function<Reply()> then, WorkLane lane = WorkLane::heavy);
 
 // A refusal raised anywhere below a route; the front turns it into the answer. The
 // detail is a text or a {"code", "message"} object, as the client reads them.

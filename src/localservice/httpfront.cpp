@@ -112,15 +112,12 @@ QByteArray methodName(QHttpServerRequest::Method m) {
     }
 }
 
-// Hashing and packing run here, off the thread that answers everyone; one core is left
-// to that thread.
-QThreadPool &workers() {
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
-        return p;
-    }();
-    return *pool;
+// Work off the thread that answers everyone, in two pools: password hashing has its own,
+// so a sign-in never waits behind a map being drawn or an export being packed.
+QThreadPool *makePool(int threads) {
+    auto *p = new QThreadPool;
+    p->setMaxThreadCount(threads > 0 ? threads : std::max(1, QThread::idealThreadCount() - 1));
+    return p;
 }
 
 // Watches one connection from before the HTTP server's own reader: reads each request's
@@ -176,11 +173,7 @@ private:
 
     void onReadyRead() {
         touch();
-        if (m_state == State::Refused) {
-            // Nothing of a refused request reaches the HTTP server's reader.
-            m_socket->readAll();
-            return;
-        }
+        if (m_state == State::Refused) return;
         const qint64 available = m_socket->bytesAvailable();
         qint64 offset = 0;
         QByteArray chunk;
@@ -273,10 +266,17 @@ private:
     // The answer goes out and the sending side is shut, but what the client still sends is
     // read and dropped for a while: closed at once, the connection would be reset, and a
     // client still sending its body could lose the answer with it.
+    // The answer goes out and the sending side is shut; nothing more of the request is read,
+    // so what the client still sends waits on its side. The connection ends a moment after
+    // the answer left (at once, a client still sending could lose the answer with it), or
+    // after a while when the client never takes the answer in.
     void refuse(const Reply &reply) {
         m_state = State::Refused;
+        // Neither this guard nor the HTTP server's reader takes in another byte.
+        disconnect(m_socket, &QTcpSocket::readyRead, nullptr, nullptr);
+        m_socket->setReadBufferSize(1);
+        m_socket->skip(m_socket->bytesAvailable());
         m_socket->write(wireAnswer(reply, true, m_front.service().instanceToken()));
-        m_socket->readAll();
         m_socket->flush();
         if (m_socket->bytesToWrite() == 0)
             shutSending();
@@ -291,6 +291,7 @@ private:
         if (m_shut) return;
         m_shut = true;
         ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
+        if (m_state == State::Refused) QTimer::singleShot(1'000, m_socket, [s = m_socket] { s->abort(); });
     }
 
     QTcpSocket *m_socket;
@@ -381,7 +382,15 @@ QByteArray wireAnswer(const Reply &reply, bool closing, const QString &instance)
 HttpFront::HttpFront(Service &service, FrontLimits limits, QObject *parent)
     : QAbstractHttpServer(parent)
     , m_service(service)
-    , m_limits(limits) {}
+    , m_limits(limits)
+    , m_hashing(makePool(limits.hashingWorkers))
+    , m_heavy(makePool(limits.heavyWorkers)) {}
+
+HttpFront::~HttpFront() {
+    // The work still running finishes before the pools go; its answers are not written.
+    m_hashing->waitForDone();
+    m_heavy->waitForDone();
+}
 
 quint16 HttpFront::start(quint16 port) {
     auto *tcp = new GuardedTcpServer(*this, m_limits);
@@ -435,7 +444,8 @@ bool HttpFront::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
         if (ConnectionGuard *g = ConnectionGuard::of(alive)) g->setBusy(false);
         answer(alive, r, done);
     });
-    watcher->setFuture(QtConcurrent::run(&workers(), [deferred, failure] {
+    QThreadPool *pool = deferred->lane == WorkLane::hashing ? m_hashing.get() : m_heavy.get();
+    watcher->setFuture(QtConcurrent::run(pool, [deferred, failure] {
         try {
             deferred->work();
         } catch (...) {

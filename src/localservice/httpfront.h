@@ -2,6 +2,8 @@
 
 #include <QAbstractHttpServer>
 #include <QHostAddress>
+#include <QThreadPool>
+#include <memory>
 
 class QTcpServer;
 
@@ -14,6 +16,10 @@ struct Request;
 struct FrontLimits {
     int maxConnections = 256; // beyond it, the longest idle connection makes room
     int idleTimeoutMs = 60'000;
+    // Threads for password hashing, and for drawing, packing and reading large files;
+    // 0: one less than the cores.
+    int hashingWorkers = 0;
+    int heavyWorkers = 0;
 };
 
 // The HTTP side: Qt HttpServer on the loopback address, each request handed whole to
@@ -22,6 +28,7 @@ struct FrontLimits {
 class HttpFront : public QAbstractHttpServer {
 public:
     explicit HttpFront(Service &service, FrontLimits limits = {}, QObject *parent = nullptr);
+    ~HttpFront() override;
     // The port listened on (the chosen one for 0), or 0 when it cannot listen.
     quint16 start(quint16 port);
 
@@ -38,6 +45,8 @@ private:
 
     Service &m_service;
     FrontLimits m_limits;
+    std::unique_ptr<QThreadPool> m_hashing;
+    std::unique_ptr<QThreadPool> m_heavy;
     quint16 m_port = 0;
 };
 

@@ -174,7 +174,6 @@ Reply import(Call &c) {
             storeDiveProfile(s, id, u.dump.serial, u.dump.model, *d.points, *d.events);
             ++created;
         }
-        renumberDives(s, c.userId);
         const Json stats = {{"dives_created", created},
                             {"dives_skipped", skipped},
                             {"dives_review", 0},

@@ -55,7 +55,11 @@ int main(int argc, char *argv[]) {
                              QStringLiteral("The version of the terms in force; accounts that accepted an older"
                                             " one are asked to accept it at their next sign-in."),
                              QStringLiteral("version"), QStringLiteral("1"));
-    parser.addOptions({port, data, seed, accessTtl, idle, connections, terms});
+    QCommandLineOption workers(QStringLiteral("workers"),
+                               QStringLiteral("Threads that draw maps and pack exports (0: one less than the"
+                                              " cores); password hashing has threads of its own."),
+                               QStringLiteral("count"), QStringLiteral("0"));
+    parser.addOptions({port, data, seed, accessTtl, idle, connections, terms, workers});
     parser.process(app);
 
     bool ok = false;
@@ -65,10 +69,13 @@ int main(int argc, char *argv[]) {
     const int maxConnections = parser.value(connections).toInt();
     bool termsOk = false;
     const qint64 termsVersion = parser.value(terms).toLongLong(&termsOk);
-    if (!ok || portNumber > 65535 || ttl < 1 || idleS <= 0 || maxConnections < 1 || !termsOk || termsVersion < 1 ||
-        termsVersion > 1000) {
-        std::fprintf(stderr, "pelarvinde-localservice: bad --port, --access-ttl, --idle-timeout, --max-connections"
-                             " or --terms-version\n");
+    bool workersOk = false;
+    const int workerCount = parser.value(workers).toInt(&workersOk);
+    if (!ok || portNumber > 65535 || ttl < 1 || idleS <= 0 || maxConnections < 1 || !termsOk ||
+        termsVersion < 1 || termsVersion > 1000 || !workersOk || workerCount < 0 || workerCount > 64) {
+        std::fprintf(stderr,
+                     "pelarvinde-localservice: bad --port, --access-ttl, --idle-timeout, --max-connections,"
+                     " --terms-version or --workers\n");
         return 2;
     }
     ServiceConfig config;
@@ -89,6 +96,7 @@ int main(int argc, char *argv[]) {
     FrontLimits limits;
     limits.idleTimeoutMs = int(idleS * 1000);
     limits.maxConnections = maxConnections;
+    limits.heavyWorkers = workerCount;
     HttpFront front(service, limits);
     const quint16 listening = front.start(quint16(portNumber));
     if (!listening) {

@@ -3,6 +3,8 @@
 #include "maptiles.h"
 #include "router.h"
 
+#include <QCache>
+#include <QMutex>
 #include <QPainter>
 #include <QStringList>
 #include <algorithm>
@@ -15,13 +17,63 @@ namespace maproutes {
 
 constexpr int maxZoom = 19;
 constexpr int maxExportSide = 4096;
+// The street tiles one export may draw: a picture far larger than any the client asks for,
+// and a bound on the time one anonymous request can take.
+constexpr qint64 maxExportTiles = 100;
 
+// Digits only: no sign, blank or other character that a looser reading would pass over.
 std::optional<int> wholeNumber(const QString &text) {
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok) return std::nullopt;
+    if (text.isEmpty() || text.size() > 7) return std::nullopt;
+    int value = 0;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+        value = value * 10 + (c.unicode() - '0');
+    }
     return value;
 }
+
+// Street tiles drawn lately, shared by the workers: the picture for exports and the encoded
+// tile for the tile route, within a budget of bytes each.
+class StreetTileCache {
+public:
+    static StreetTileCache &shared() {
+        static StreetTileCache cache;
+        return cache;
+    }
+    QImage image(int z, int x, int y) {
+        const quint64 key = keyOf(z, x, y);
+        {
+            const QMutexLocker lock(&m_mutex);
+            if (const QImage *kept = m_images.object(key)) return *kept;
+        }
+        QImage drawn = MapArt::shared().streetTile(z, x, y);
+        const QMutexLocker lock(&m_mutex);
+        m_images.insert(key, new QImage(drawn), int(std::max<qsizetype>(1, drawn.sizeInBytes() / 1024)));
+        return drawn;
+    }
+    QByteArray png(int z, int x, int y) {
+        const quint64 key = keyOf(z, x, y);
+        {
+            const QMutexLocker lock(&m_mutex);
+            if (const QByteArray *kept = m_encoded.object(key)) return *kept;
+        }
+        QByteArray bytes = pngBytes(image(z, x, y));
+        const QMutexLocker lock(&m_mutex);
+        m_encoded.insert(key, new QByteArray(bytes), int(std::max<qsizetype>(1, bytes.size() / 1024)));
+        return bytes;
+    }
+
+private:
+    // Costs in kilobytes.
+    StreetTileCache()
+        : m_images(24 * 1024)
+        , m_encoded(16 * 1024) {}
+    static quint64 keyOf(int z, int x, int y) { return (quint64(z) << 48) | (quint64(x) << 24) | quint64(y); }
+
+    QMutex m_mutex;
+    QCache<quint64, QImage> m_images;
+    QCache<quint64, QByteArray> m_encoded;
+};
 
 struct TileAddress {
     int z = 0;
@@ -52,7 +104,7 @@ Reply tileReply(QByteArray bytes, QByteArray type) {
 Reply streetTile(Call &c) {
     const TileAddress at = tileAddress(c);
     auto bytes = std::make_shared<QByteArray>();
-    return deferTo([bytes, at] { *bytes = pngBytes(MapArt::shared().streetTile(at.z, at.x, at.y)); },
+    return deferTo([bytes, at] { *bytes = StreetTileCache::shared().png(at.z, at.x, at.y); },
                    [bytes] { return tileReply(*bytes, "image/png"); });
 }
 
@@ -121,40 +173,65 @@ Reply imageryExport(Call &c) {
         [bytes] { return tileReply(*bytes, "image/jpeg"); });
 }
 
-// The street tiles under the box at the first zoom as fine as the picture, cut out and
-// scaled to its size (the small boxes asked for differ little from Web Mercator).
-QImage streetExport(const ExportAsk &ask) {
-    constexpr int side = 256;
+// The street tiles under a box: the first zoom as fine as the picture along both sides, and
+// the tiles' columns and rows there.
+struct StreetMosaic {
+    static constexpr int side = 256;
+    int z = 0;
+    QRectF area; // the box in pixels of that zoom's world
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    qint64 tiles() const { return qint64(x1 - x0 + 1) * qint64(y1 - y0 + 1); }
+};
+
+StreetMosaic streetMosaic(const ExportAsk &ask) {
+    constexpr int side = StreetMosaic::side;
     const auto unitX = [](double lon) { return (lon + 180) / 360; };
     const auto unitY = [](double lat) {
         const double s = std::sin(std::clamp(lat, -85.0511, 85.0511) * M_PI / 180);
         return 0.5 - std::log((1 + s) / (1 - s)) / (4 * M_PI);
     };
-    int z = 0;
-    while (z < maxZoom && (unitX(ask.east) - unitX(ask.west)) * side * (1 << z) < ask.width) ++z;
-    const double scale = double(side) * (1 << z);
-    const QRectF area(QPointF(unitX(ask.west) * scale, unitY(ask.north) * scale),
-                      QPointF(unitX(ask.east) * scale, unitY(ask.south) * scale));
-    const int x0 = int(std::floor(area.left() / side)), x1 = int(std::floor(area.right() / side));
-    const int y0 = int(std::floor(area.top() / side)), y1 = int(std::floor(area.bottom() / side));
-    const int count = 1 << z;
-    QImage mosaic((x1 - x0 + 1) * side, (y1 - y0 + 1) * side, QImage::Format_RGB32);
+    const double spanX = unitX(ask.east) - unitX(ask.west);
+    const double spanY = unitY(ask.south) - unitY(ask.north);
+    StreetMosaic m;
+    while (m.z < maxZoom && (spanX * side * (1 << m.z) < ask.width || spanY * side * (1 << m.z) < ask.height))
+        ++m.z;
+    const double scale = double(side) * (1 << m.z);
+    m.area = QRectF(QPointF(unitX(ask.west) * scale, unitY(ask.north) * scale),
+                    QPointF(unitX(ask.east) * scale, unitY(ask.south) * scale));
+    m.x0 = int(std::floor(m.area.left() / side));
+    m.x1 = int(std::floor(m.area.right() / side));
+    m.y0 = int(std::floor(m.area.top() / side));
+    m.y1 = int(std::floor(m.area.bottom() / side));
+    return m;
+}
+
+// Those tiles cut out and scaled to the picture's size (the small boxes asked for differ
+// little from Web Mercator).
+QImage streetExport(const ExportAsk &ask, const StreetMosaic &m) {
+    constexpr int side = StreetMosaic::side;
+    const int count = 1 << m.z;
+    QImage mosaic((m.x1 - m.x0 + 1) * side, (m.y1 - m.y0 + 1) * side, QImage::Format_RGB32);
     QPainter painter(&mosaic);
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x)
+    for (int y = m.y0; y <= m.y1; ++y)
+        for (int x = m.x0; x <= m.x1; ++x)
             if (y >= 0 && y < count)
-                painter.drawImage((x - x0) * side, (y - y0) * side,
-                                  MapArt::shared().streetTile(z, ((x % count) + count) % count, y));
+                painter.drawImage((x - m.x0) * side, (y - m.y0) * side,
+                                  StreetTileCache::shared().image(m.z, ((x % count) + count) % count, y));
     painter.end();
-    const QRect cut = area.translated(-x0 * side, -y0 * side).toAlignedRect();
+    const QRect cut = m.area.translated(-m.x0 * side, -m.y0 * side).toAlignedRect();
     return mosaic.copy(cut).scaled(ask.width, ask.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 Reply streetExportReply(Call &c) {
     ExportAsk ask;
     if (auto refused = refuseExport(c, ask)) return *refused;
+    const StreetMosaic mosaic = streetMosaic(ask);
+    // A box far finer along one side than the picture asks more tiles than it shows.
+    if (mosaic.tiles() > maxExportTiles)
+        return Reply::detail(
+            400, QStringLiteral("The box and size need more than %1 map tiles").arg(maxExportTiles));
     auto bytes = std::make_shared<QByteArray>();
-    return deferTo([bytes, ask] { *bytes = jpegBytes(streetExport(ask)); },
+    return deferTo([bytes, ask, mosaic] { *bytes = jpegBytes(streetExport(ask, mosaic)); },
                    [bytes] { return tileReply(*bytes, "image/jpeg"); });
 }
 

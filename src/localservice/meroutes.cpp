@@ -71,10 +71,7 @@ Reply patchLogbook(Call &c) {
         changes.append({QStringLiteral("units"), *v});
     if (const auto v = f.optWord("temp_scale", {QStringLiteral("c"), QStringLiteral("f")}))
         changes.append({QStringLiteral("temp_scale"), *v});
-    c.service.store().write([&] {
-        setColumns(c.service, c.userId, changes);
-        if (f.has("first_dive_number")) renumberDives(c.service, c.userId);
-    });
+    c.service.store().write([&] { setColumns(c.service, c.userId, changes); });
     return Reply::json(200, logbookJson(c.service, c.userId));
 }
 

@@ -6,6 +6,7 @@
 #include "notices.h"
 #include "router.h"
 #include "service.h"
+#include "servicenotices.h"
 #include "store.h"
 
 #include <nlohmann/json.hpp>
@@ -43,6 +44,7 @@ Json noticeJson(const Row &r, const QString &language) {
 
 Reply listNotices(Call &c) {
     const bool unread = c.request.queryValue(QStringLiteral("unread")) == QLatin1String("true");
+    raiseServiceNotices(c.service, c.userId);
     const QString language = noticeLanguage(c.service, c.userId);
     Json out = Json::array();
     for (const Row &r : c.service.store().rows(

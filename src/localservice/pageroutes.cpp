@@ -2,6 +2,8 @@
 // the product's web site: the terms, the privacy statement and the page a join link shows.
 #include "router.h"
 
+#include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 
 namespace localservice {
@@ -62,9 +64,27 @@ Reply joinPage(Call &c) {
                                    "is valid for a short time only.</p>"));
 }
 
+// The short clips and stills the welcome deck and the logbook's tip strip show, as the
+// product's site serves them; the program carries them (drawn and encoded at build time).
+Reply marketingAsset(Call &c) {
+    static const QHash<QString, QByteArray> types{{QStringLiteral("first-dive.mp4"), "video/mp4"},
+                                                  {QStringLiteral("add-site.mp4"), "video/mp4"},
+                                                  {QStringLiteral("first-dive-thumb.jpg"), "image/jpeg"},
+                                                  {QStringLiteral("add-site-thumb.jpg"), "image/jpeg"}};
+    const QString name = c.param("file");
+    const auto type = types.constFind(name);
+    if (type == types.constEnd()) return Reply::detail(404, QStringLiteral("Not found"));
+    QFile file(QStringLiteral(":/marketing/") + name);
+    if (!file.open(QIODevice::ReadOnly)) return Reply::detail(404, QStringLiteral("Not found"));
+    Reply reply = Reply::bytes(file.readAll(), *type);
+    reply.headers.append(qMakePair(QByteArray("cache-control"), QByteArray("public, max-age=86400")));
+    return reply;
+}
+
 } // namespace
 
 void addPageRoutes(Router &r) {
+    r.add("GET", QStringLiteral("/site-assets/assets/marketing/{file}"), marketingAsset, {false});
     r.add("GET", QStringLiteral("/voorwaarden"), terms, {false});
     r.add("GET", QStringLiteral("/privacy"), privacy, {false});
     r.add("GET", QStringLiteral("/j/{token}"), joinPage, {false});

@@ -4,6 +4,7 @@
 #include "accounts.h"
 #include "dives.h"
 #include "fields.h"
+#include "groupswitches.h"
 #include "libdc.h"
 #include "router.h"
 #include "service.h"
@@ -94,20 +95,23 @@ struct JobChoice {
     bool includePrice = false;
     bool includeBuddyNames = true;
     bool includeShared = false;
+    // Dives filed under a trip or category that is not printable go in only when asked for.
+    bool includeNonprintable = false;
     qint64 photosPerDive = 2;
     std::optional<QStringList> diveIds;
     std::optional<QStringList> siteIds;
 };
 
-// The photos of an entity that are images and uploaded, in their order.
+// The photos of an entity that are images and stored, in their order.
 QStringList photoIds(Store &db, const char *entity, const QString &id, qint64 limit) {
     QStringList out;
     if (limit <= 0) return out;
-    for (const Row &r : db.rows(QStringLiteral("SELECT m.id FROM media_links l JOIN media m ON m.id = l.media_id"
-                                               " WHERE l.entity_type = ? AND l.entity_id = ? AND m.state = 'uploaded'"
-                                               " AND m.content_type LIKE 'image/%' ORDER BY l.sort_order, l.created_at"
-                                               " LIMIT ?"),
-                                {QString::fromLatin1(entity), id, limit}))
+    for (const Row &r :
+         db.rows(QStringLiteral("SELECT m.id FROM media_links l JOIN media m ON m.id = l.media_id"
+                                " WHERE l.entity_type = ? AND l.entity_id = ? AND m.state = 'stored'"
+                                " AND m.content_type LIKE 'image/%' ORDER BY l.sort_order, l.created_at"
+                                " LIMIT ?"),
+                 {QString::fromLatin1(entity), id, limit}))
         out << r[0].toString();
     return out;
 }
@@ -214,7 +218,7 @@ Reply createPrintJob(Call &c) {
     choice.photosPerDive = f.optInteger("photos_per_dive", 0, 10).value_or(2);
     f.optInteger("photos_per_site", 0, 10);
     f.optInteger("profile_points", 0, 1000);
-    f.optFlag("include_nonprintable_categories");
+    choice.includeNonprintable = f.optFlag("include_nonprintable_categories").value_or(false);
     f.optFlag("include_buddy_photos");
     choice.diveIds = f.optTextList("dive_ids", 5000);
     choice.siteIds = f.optTextList("site_ids", 5000);
@@ -234,10 +238,19 @@ Reply createPrintJob(Call &c) {
         siteOrder << r[0].toString();
     }
 
+    // The account's dives the job may hold, in logbook order.
+    const QString printableHere = choice.includeNonprintable
+                                      ? QStringLiteral("1")
+                                      : switchOnFor(GroupSwitch::printable, QStringLiteral("f.trip_id"),
+                                                    QStringLiteral("f.category_id"));
     QStringList diveIds;
     if (choice.includeDives) {
         QStringList own;
-        for (const Row &r : db.rows(QStringLiteral("SELECT id FROM dives WHERE user_id = ? ORDER BY started_at, id"), {c.userId}))
+        for (const Row &r :
+             db.rows(QStringLiteral("SELECT f.dive_id FROM dive_figures f WHERE f.user_id = ? AND %1"
+                                    " ORDER BY f.started_at, f.dive_id")
+                         .arg(printableHere),
+                     {c.userId}))
             own << r[0].toString();
         if (choice.diveIds) {
             const QSet<QString> known(own.cbegin(), own.cend());
@@ -284,17 +297,23 @@ Reply createPrintJob(Call &c) {
             s["latitude"] = r[6].toDouble();
             s["longitude"] = r[7].toDouble();
         }
-        Json numbers = Json::array();
         double deepest = -1;
-        qint64 count = 0;
-        for (const Row &d : db.rows(QStringLiteral("SELECT json_extract(doc, '$.number'), json_extract(doc, '$.max_depth_m')"
-                                                   " FROM dives WHERE user_id = ? AND site_id = ? ORDER BY started_at"),
-                                    {c.userId, id})) {
-            ++count;
-            if (!d[0].isNull()) numbers.push_back(d[0].toLongLong());
-            if (!d[1].isNull()) deepest = std::max(deepest, d[1].toDouble());
+        const QList<Row> atSite =
+            db.rows(QStringLiteral("SELECT f.started_at, f.dive_id, f.max_depth_m FROM dive_figures f"
+                                   " WHERE f.user_id = ? AND f.site_id = ? AND %1"
+                                   " ORDER BY f.started_at, f.dive_id")
+                        .arg(printableHere),
+                    {c.userId, id});
+        QList<QPair<qint64, QString>> places;
+        for (const Row &d : atSite) {
+            places.append({d[0].toLongLong(), d[1].toString()});
+            if (!d[2].isNull()) deepest = std::max(deepest, d[2].toDouble());
         }
-        s["own_printable_dive_count"] = count;
+        const QHash<QString, qint64> numberOf = diveNumbers(c.service, c.userId, places);
+        Json numbers = Json::array();
+        for (const auto &[start, dive] : std::as_const(places))
+            numbers.push_back(numberOf.value(dive));
+        s["own_printable_dive_count"] = qint64(atSite.size());
         if (deepest >= 0) s["depth_max_m"] = deepest;
         s["dive_numbers"] = numbers;
         s["photos"] = photoRefs(photoIds(db, "site", id, printPhotosPerSite));

@@ -2,6 +2,69 @@
 
 namespace localservice {
 
+namespace {
+
+// What the figures read of a dive, from its row; later columns added at the end, so that
+// each step of the schema makes the view it made then.
+QString diveFiguresSourceSql(bool withGroups) {
+    const QString groups = withGroups ? QStringLiteral(", json_extract(d.doc, '$.trip_id') AS trip_id,"
+                                                       " json_extract(d.doc, '$.category_id') AS category_id")
+                                      : QString();
+    return QStringLiteral(
+                "CREATE VIEW dive_figures_source AS SELECT d.user_id, d.started_at, d.id AS dive_id, d.duration_s,"
+        " d.site_id, json_extract(d.doc, '$.max_depth_m') AS max_depth_m,"
+        " json_extract(d.doc, '$.mean_depth_m') AS mean_depth_m,"
+        " json_extract(d.doc, '$.water_temp_c') AS water_temp_c,"
+        " json_extract(d.doc, '$.sac_ml_min') AS sac_ml_min,"
+        " (SELECT TOTAL(used) FROM (SELECT"
+        " (CASE WHEN json_type(t.value, '$.start_bar') IN ('integer', 'real')"
+        " THEN json_extract(t.value, '$.start_bar') ELSE 0 END"
+        " - CASE WHEN json_type(t.value, '$.end_bar') IN ('integer', 'real')"
+        " THEN json_extract(t.value, '$.end_bar') ELSE 0 END)"
+        " * CASE WHEN json_type(t.value, '$.size_l') IN ('integer', 'real')"
+        " THEN json_extract(t.value, '$.size_l') ELSE 0 END AS used"
+        " FROM json_each(d.tanks) t WHERE t.type = 'object') WHERE used > 0) AS used_l,"
+        " (SELECT CASE WHEN COUNT(*) = 0 THEN 3 WHEN MAX(he > 0) THEN 2 WHEN MAX(o2 > 0.22) THEN 1 ELSE 0 END"
+        " FROM (SELECT CASE WHEN o2 > 1.0 THEN o2 / 100.0 ELSE o2 END AS o2,"
+        " CASE WHEN he > 1.0 THEN he / 100.0 ELSE he END AS he FROM (SELECT"
+        " CASE WHEN json_type(t.value, '$.gasmix.o2') IN ('integer', 'real')"
+        " THEN json_extract(t.value, '$.gasmix.o2') ELSE 0 END AS o2,"
+        " CASE WHEN json_type(t.value, '$.gasmix.he') IN ('integer', 'real')"
+        " THEN json_extract(t.value, '$.gasmix.he') ELSE 0 END AS he"
+        " FROM json_each(d.tanks) t WHERE t.type = 'object' AND json_type(t.value, '$.gasmix') = 'object'))"
+        " WHERE o2 > 0) AS gas%1"
+        " FROM (SELECT id, user_id, started_at, duration_s, site_id, doc,"
+        " CASE WHEN json_type(doc, '$.cylinders') = 'array' THEN json_extract(doc, '$.cylinders')"
+        " ELSE '[]' END AS tanks FROM (SELECT id, user_id, started_at, duration_s, site_id,"
+        " CASE WHEN json_valid(doc) THEN doc ELSE '{}' END AS doc FROM dives)) d")
+        .arg(groups);
+}
+
+// A trigger that gives rows new marks. Its statements never meet a conflict: a statement
+// that fires it with OR IGNORE would otherwise make a replacing insert ignore the new mark.
+QString rowMarkTrigger(const char *name, const char *event, const QString &body) {
+    return QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER %2 BEGIN %3 END")
+        .arg(QLatin1String(name), QLatin1String(event), body);
+}
+
+// New marks for the dives named by `ids` (one id, or a subquery of ids); only dives that exist.
+QString divesMarked(const QString &ids) {
+    const QString set = ids.startsWith(QLatin1Char('(')) ? ids : QLatin1Char('(') + ids + QLatin1Char(')');
+    return QStringLiteral("UPDATE dive_row_marks SET mark = random() WHERE dive_id IN %1;"
+                          " INSERT INTO dive_row_marks SELECT d.id, random() FROM dives d WHERE d.id IN %1"
+                          " AND NOT EXISTS (SELECT 1 FROM dive_row_marks m WHERE m.dive_id = d.id);")
+        .arg(set);
+}
+
+QString accountMarked(const QString &user) {
+    return QStringLiteral("UPDATE account_row_marks SET mark = random() WHERE user_id = %1;"
+                          " INSERT INTO account_row_marks SELECT %1, random() WHERE NOT EXISTS"
+                          " (SELECT 1 FROM account_row_marks WHERE user_id = %1);")
+        .arg(user);
+}
+
+} // namespace
+
 const QList<QStringList> &schemaSteps() {
     static const QList<QStringList> steps{
         {
@@ -622,33 +685,7 @@ const QList<QStringList> &schemaSteps() {
                            " dive_id TEXT NOT NULL, duration_s INTEGER, site_id TEXT, max_depth_m, mean_depth_m,"
                            " water_temp_c, sac_ml_min, used_l REAL NOT NULL, gas INTEGER NOT NULL,"
                            " PRIMARY KEY (user_id, started_at, dive_id)) WITHOUT ROWID"),
-            QStringLiteral(
-                "CREATE VIEW dive_figures_source AS SELECT d.user_id, d.started_at, d.id AS dive_id, d.duration_s,"
-                " d.site_id, json_extract(d.doc, '$.max_depth_m') AS max_depth_m,"
-                " json_extract(d.doc, '$.mean_depth_m') AS mean_depth_m,"
-                " json_extract(d.doc, '$.water_temp_c') AS water_temp_c,"
-                " json_extract(d.doc, '$.sac_ml_min') AS sac_ml_min,"
-                " (SELECT TOTAL(used) FROM (SELECT"
-                " (CASE WHEN json_type(t.value, '$.start_bar') IN ('integer', 'real')"
-                " THEN json_extract(t.value, '$.start_bar') ELSE 0 END"
-                " - CASE WHEN json_type(t.value, '$.end_bar') IN ('integer', 'real')"
-                " THEN json_extract(t.value, '$.end_bar') ELSE 0 END)"
-                " * CASE WHEN json_type(t.value, '$.size_l') IN ('integer', 'real')"
-                " THEN json_extract(t.value, '$.size_l') ELSE 0 END AS used"
-                " FROM json_each(d.tanks) t WHERE t.type = 'object') WHERE used > 0) AS used_l,"
-                " (SELECT CASE WHEN COUNT(*) = 0 THEN 3 WHEN MAX(he > 0) THEN 2 WHEN MAX(o2 > 0.22) THEN 1 ELSE 0 END"
-                " FROM (SELECT CASE WHEN o2 > 1.0 THEN o2 / 100.0 ELSE o2 END AS o2,"
-                " CASE WHEN he > 1.0 THEN he / 100.0 ELSE he END AS he FROM (SELECT"
-                " CASE WHEN json_type(t.value, '$.gasmix.o2') IN ('integer', 'real')"
-                " THEN json_extract(t.value, '$.gasmix.o2') ELSE 0 END AS o2,"
-                " CASE WHEN json_type(t.value, '$.gasmix.he') IN ('integer', 'real')"
-                " THEN json_extract(t.value, '$.gasmix.he') ELSE 0 END AS he"
-                " FROM json_each(d.tanks) t WHERE t.type = 'object' AND json_type(t.value, '$.gasmix') = 'object'))"
-                " WHERE o2 > 0) AS gas"
-                " FROM (SELECT id, user_id, started_at, duration_s, site_id, doc,"
-                " CASE WHEN json_type(doc, '$.cylinders') = 'array' THEN json_extract(doc, '$.cylinders')"
-                " ELSE '[]' END AS tanks FROM (SELECT id, user_id, started_at, duration_s, site_id,"
-                " CASE WHEN json_valid(doc) THEN doc ELSE '{}' END AS doc FROM dives)) d"),
+            diveFiguresSourceSql(false),
             QStringLiteral("INSERT INTO dive_figures SELECT * FROM dive_figures_source"),
             QStringLiteral("CREATE TRIGGER dive_figures_in AFTER INSERT ON dives BEGIN"
                            " INSERT INTO dive_figures SELECT * FROM dive_figures_source WHERE dive_id = NEW.id; END"),
@@ -689,6 +726,190 @@ const QList<QStringList> &schemaSteps() {
             QStringLiteral("CREATE TABLE IF NOT EXISTS notice_words (notice_id TEXT PRIMARY KEY"
                            " REFERENCES notifications(id) ON DELETE CASCADE, title_words INTEGER, body_words INTEGER,"
                            " name TEXT NOT NULL, count INTEGER NOT NULL)"),
+        },
+        {
+            // Written so that it can run again over its own result.
+
+            // A dive's number is its place in the account's logbook: counted, not stored, so a
+            // dive added or removed anywhere rewrites no other dive. The dives per stretch of
+            // time (2^28 ms, about three days, and 2^35 ms, about a year) make that count a
+            // few index reads at any size.
+            QStringLiteral(
+                "CREATE TABLE IF NOT EXISTS dive_spans (user_id TEXT NOT NULL, level INTEGER NOT NULL,"
+                " span INTEGER NOT NULL, dives INTEGER NOT NULL, PRIMARY KEY (user_id, level, span))"
+                " WITHOUT ROWID"),
+            QStringLiteral("DELETE FROM dive_spans"),
+            QStringLiteral("INSERT INTO dive_spans SELECT user_id, 0, started_at >> 28, COUNT(*) FROM dives"
+                           " GROUP BY user_id, started_at >> 28"),
+            QStringLiteral("INSERT INTO dive_spans SELECT user_id, 1, started_at >> 35, COUNT(*) FROM dives"
+                           " GROUP BY user_id, started_at >> 35"),
+            QStringLiteral("DROP TRIGGER IF EXISTS dive_spans_in"),
+            QStringLiteral("CREATE TRIGGER dive_spans_in AFTER INSERT ON dives BEGIN"
+                           " INSERT INTO dive_spans VALUES (NEW.user_id, 0, NEW.started_at >> 28, 1)"
+                           " ON CONFLICT (user_id, level, span) DO UPDATE SET dives = dives + 1;"
+                           " INSERT INTO dive_spans VALUES (NEW.user_id, 1, NEW.started_at >> 35, 1)"
+                           " ON CONFLICT (user_id, level, span) DO UPDATE SET dives = dives + 1; END"),
+            QStringLiteral("DROP TRIGGER IF EXISTS dive_spans_out"),
+            QStringLiteral(
+                "CREATE TRIGGER dive_spans_out AFTER DELETE ON dives BEGIN"
+                " UPDATE dive_spans SET dives = dives - 1 WHERE user_id = OLD.user_id AND level = 0"
+                " AND span = OLD.started_at >> 28;"
+                " UPDATE dive_spans SET dives = dives - 1 WHERE user_id = OLD.user_id AND level = 1"
+                " AND span = OLD.started_at >> 35;"
+                " DELETE FROM dive_spans WHERE user_id = OLD.user_id AND dives <= 0 AND ((level = 0"
+                " AND span = OLD.started_at >> 28) OR (level = 1 AND span = OLD.started_at >> 35)); END"),
+            QStringLiteral("DROP TRIGGER IF EXISTS dive_spans_moved"),
+            QStringLiteral(
+                "CREATE TRIGGER dive_spans_moved AFTER UPDATE OF started_at, user_id ON dives"
+                " WHEN OLD.started_at IS NOT NEW.started_at OR OLD.user_id IS NOT NEW.user_id BEGIN"
+                " UPDATE dive_spans SET dives = dives - 1 WHERE user_id = OLD.user_id AND level = 0"
+                " AND span = OLD.started_at >> 28;"
+                " UPDATE dive_spans SET dives = dives - 1 WHERE user_id = OLD.user_id AND level = 1"
+                " AND span = OLD.started_at >> 35;"
+                " DELETE FROM dive_spans WHERE user_id = OLD.user_id AND dives <= 0 AND ((level = 0"
+                " AND span = OLD.started_at >> 28) OR (level = 1 AND span = OLD.started_at >> 35));"
+                " INSERT INTO dive_spans VALUES (NEW.user_id, 0, NEW.started_at >> 28, 1)"
+                " ON CONFLICT (user_id, level, span) DO UPDATE SET dives = dives + 1;"
+                " INSERT INTO dive_spans VALUES (NEW.user_id, 1, NEW.started_at >> 35, 1)"
+                " ON CONFLICT (user_id, level, span) DO UPDATE SET dives = dives + 1; END"),
+            QStringLiteral("UPDATE dives SET doc = json_remove(doc, '$.number')"
+                           " WHERE json_valid(doc) AND json_type(doc, '$.number') IS NOT NULL"),
+
+            // The figures also know the dive's trip and category, whose switches say whether
+            // it counts in the statistics, shows on the globe and prints.
+            QStringLiteral("DROP TRIGGER IF EXISTS dive_figures_in"),
+            QStringLiteral("DROP TRIGGER IF EXISTS dive_figures_changed"),
+            QStringLiteral("DROP TRIGGER IF EXISTS dive_figures_out"),
+            QStringLiteral("DROP VIEW IF EXISTS dive_figures_source"),
+            QStringLiteral("DROP TABLE IF EXISTS dive_figures"),
+            QStringLiteral(
+                "CREATE TABLE dive_figures (user_id TEXT NOT NULL, started_at INTEGER NOT NULL,"
+                " dive_id TEXT NOT NULL, duration_s INTEGER, site_id TEXT, max_depth_m, mean_depth_m,"
+                " water_temp_c, sac_ml_min, used_l REAL NOT NULL, gas INTEGER NOT NULL, trip_id,"
+                " category_id, PRIMARY KEY (user_id, started_at, dive_id)) WITHOUT ROWID"),
+            diveFiguresSourceSql(true),
+            QStringLiteral("INSERT INTO dive_figures SELECT * FROM dive_figures_source"),
+            QStringLiteral(
+                "CREATE TRIGGER dive_figures_in AFTER INSERT ON dives BEGIN"
+                " INSERT INTO dive_figures SELECT * FROM dive_figures_source WHERE dive_id = NEW.id; END"),
+            QStringLiteral(
+                "CREATE TRIGGER dive_figures_changed AFTER UPDATE ON dives WHEN OLD.id IS NOT NEW.id"
+                " OR OLD.user_id IS NOT NEW.user_id OR OLD.started_at IS NOT NEW.started_at"
+                " OR OLD.duration_s IS NOT NEW.duration_s OR OLD.site_id IS NOT NEW.site_id"
+                " OR NOT json_valid(OLD.doc) OR NOT json_valid(NEW.doc)"
+                " OR json_extract(OLD.doc, '$.max_depth_m', '$.mean_depth_m', '$.water_temp_c', "
+                "'$.sac_ml_min',"
+                " '$.cylinders', '$.trip_id', '$.category_id') IS NOT json_extract(NEW.doc, '$.max_depth_m',"
+                " '$.mean_depth_m', '$.water_temp_c', '$.sac_ml_min', '$.cylinders', '$.trip_id', "
+                "'$.category_id')"
+                " BEGIN"
+                " DELETE FROM dive_figures WHERE user_id = OLD.user_id AND started_at = OLD.started_at"
+                " AND dive_id = OLD.id;"
+                " INSERT INTO dive_figures SELECT * FROM dive_figures_source WHERE dive_id = NEW.id; END"),
+            QStringLiteral(
+                "CREATE TRIGGER dive_figures_out AFTER DELETE ON dives BEGIN"
+                " DELETE FROM dive_figures WHERE user_id = OLD.user_id AND started_at = OLD.started_at"
+                " AND dive_id = OLD.id; END"),
+
+            // The dives at a site, for its counts and the milestones of sites and countries.
+            QStringLiteral("CREATE INDEX IF NOT EXISTS dives_by_site ON dives(user_id, site_id)"),
+            QStringLiteral(
+                "CREATE INDEX IF NOT EXISTS dive_figures_by_site ON dive_figures(user_id, site_id)"),
+
+            // Which equipment each dive used, kept by the database itself, so an item's dives
+            // since its last service are one range of an index.
+            QStringLiteral("CREATE TABLE IF NOT EXISTS dive_equipment (user_id TEXT NOT NULL,"
+                           " equipment_id TEXT NOT NULL, started_at INTEGER NOT NULL, dive_id TEXT NOT NULL,"
+                           " PRIMARY KEY (user_id, equipment_id, started_at, dive_id)) WITHOUT ROWID"),
+            QStringLiteral("DROP VIEW IF EXISTS dive_equipment_source"),
+            QStringLiteral(
+                "CREATE VIEW dive_equipment_source AS SELECT d.user_id, e.value AS equipment_id,"
+                " d.started_at, d.id AS dive_id FROM dives d, json_each(CASE WHEN json_valid(d.doc)"
+                " AND json_type(d.doc, '$.equipment_ids') = 'array' THEN json_extract(d.doc,"
+                " '$.equipment_ids') ELSE '[]' END) e WHERE e.type = 'text'"),
+            QStringLiteral("DELETE FROM dive_equipment"),
+            QStringLiteral("INSERT OR IGNORE INTO dive_equipment SELECT * FROM dive_equipment_source"),
+            QStringLiteral("DROP TRIGGER IF EXISTS dive_equipment_in"),
+            QStringLiteral("CREATE TRIGGER dive_equipment_in AFTER INSERT ON dives BEGIN"
+                           " INSERT OR IGNORE INTO dive_equipment SELECT * FROM dive_equipment_source"
+                           " WHERE dive_id = NEW.id; END"),
+            QStringLiteral("DROP TRIGGER IF EXISTS dive_equipment_changed"),
+            QStringLiteral(
+                "CREATE TRIGGER dive_equipment_changed AFTER UPDATE ON dives WHEN OLD.id IS NOT NEW.id"
+                " OR OLD.user_id IS NOT NEW.user_id OR OLD.started_at IS NOT NEW.started_at"
+                " OR NOT json_valid(OLD.doc) OR NOT json_valid(NEW.doc)"
+                " OR json_extract(OLD.doc, '$.equipment_ids') IS NOT json_extract(NEW.doc, '$.equipment_ids')"
+                " BEGIN"
+                " DELETE FROM dive_equipment WHERE user_id = OLD.user_id AND started_at = OLD.started_at"
+                " AND dive_id = OLD.id AND equipment_id IN (SELECT value FROM json_each(CASE WHEN"
+                " json_valid(OLD.doc) AND json_type(OLD.doc, '$.equipment_ids') = 'array'"
+                " THEN json_extract(OLD.doc, '$.equipment_ids') ELSE '[]' END));"
+                " INSERT OR IGNORE INTO dive_equipment SELECT * FROM dive_equipment_source"
+                " WHERE dive_id = NEW.id; END"),
+            QStringLiteral("DROP TRIGGER IF EXISTS dive_equipment_out"),
+            QStringLiteral(
+                "CREATE TRIGGER dive_equipment_out AFTER DELETE ON dives BEGIN"
+                " DELETE FROM dive_equipment WHERE user_id = OLD.user_id AND started_at = OLD.started_at"
+                " AND dive_id = OLD.id AND equipment_id IN (SELECT value FROM json_each(CASE WHEN"
+                " json_valid(OLD.doc) AND json_type(OLD.doc, '$.equipment_ids') = 'array'"
+                " THEN json_extract(OLD.doc, '$.equipment_ids') ELSE '[]' END)); END"),
+
+            // A milestone reached stays reached, with the moment it was first reached.
+            QStringLiteral(
+                "CREATE TABLE IF NOT EXISTS milestone_unlocks (user_id TEXT NOT NULL REFERENCES users(id)"
+                " ON DELETE CASCADE, code TEXT NOT NULL, unlocked_at INTEGER NOT NULL,"
+                " PRIMARY KEY (user_id, code)) WITHOUT ROWID"),
+        },
+        {
+            // Marks that change whenever what a dive's list row shows changes: the dive's own
+            // (its document, signings, hearts, profile, photos) and the account's (the names of
+            // its sites, buddies, trips, categories and operators). A row built once is served
+            // again while both marks stand.
+            QStringLiteral("CREATE TABLE IF NOT EXISTS dive_row_marks (dive_id TEXT PRIMARY KEY,"
+                           " mark INTEGER NOT NULL) WITHOUT ROWID"),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS account_row_marks (user_id TEXT PRIMARY KEY,"
+                           " mark INTEGER NOT NULL) WITHOUT ROWID"),
+            QStringLiteral("CREATE TRIGGER IF NOT EXISTS dive_row_marks_dive_out AFTER DELETE ON dives BEGIN"
+                           " DELETE FROM dive_row_marks WHERE dive_id = OLD.id; END"),
+            rowMarkTrigger("dive_row_marks_dive_in", "INSERT ON dives", divesMarked("NEW.id")),
+            rowMarkTrigger("dive_row_marks_dive_changed", "UPDATE ON dives", divesMarked("NEW.id")),
+            rowMarkTrigger("dive_row_marks_validation_in", "INSERT ON dive_validations", divesMarked("NEW.dive_id")),
+            rowMarkTrigger("dive_row_marks_validation_changed", "UPDATE ON dive_validations",
+                           divesMarked("NEW.dive_id")),
+            rowMarkTrigger("dive_row_marks_validation_out", "DELETE ON dive_validations", divesMarked("OLD.dive_id")),
+            rowMarkTrigger("dive_row_marks_heart_in", "INSERT ON dive_hearts", divesMarked("NEW.dive_id")),
+            rowMarkTrigger("dive_row_marks_heart_out", "DELETE ON dive_hearts", divesMarked("OLD.dive_id")),
+            rowMarkTrigger("dive_row_marks_profile_in", "INSERT ON dive_profiles", divesMarked("NEW.dive_id")),
+            rowMarkTrigger("dive_row_marks_profile_changed", "UPDATE ON dive_profiles", divesMarked("NEW.dive_id")),
+            rowMarkTrigger("dive_row_marks_profile_out", "DELETE ON dive_profiles", divesMarked("OLD.dive_id")),
+            rowMarkTrigger("dive_row_marks_photo_in", "INSERT ON media_links WHEN NEW.entity_type = 'dive'",
+                           divesMarked("NEW.entity_id")),
+            rowMarkTrigger("dive_row_marks_photo_changed", "UPDATE ON media_links",
+                           divesMarked("NEW.entity_id") + divesMarked("OLD.entity_id")),
+            rowMarkTrigger("dive_row_marks_photo_out", "DELETE ON media_links WHEN OLD.entity_type = 'dive'",
+                           divesMarked("OLD.entity_id")),
+            rowMarkTrigger("dive_row_marks_medium_changed", "UPDATE ON media",
+                           divesMarked("(SELECT entity_id FROM media_links WHERE media_id = NEW.id"
+                                       " AND entity_type = 'dive')")),
+            rowMarkTrigger("account_row_marks_sites_insert", "INSERT ON sites", accountMarked("NEW.user_id")),
+            rowMarkTrigger("account_row_marks_sites_update", "UPDATE ON sites",
+                           accountMarked("NEW.user_id") + accountMarked("OLD.user_id")),
+            rowMarkTrigger("account_row_marks_sites_delete", "DELETE ON sites", accountMarked("OLD.user_id")),
+            rowMarkTrigger("account_row_marks_buddies_insert", "INSERT ON buddies", accountMarked("NEW.user_id")),
+            rowMarkTrigger("account_row_marks_buddies_update", "UPDATE ON buddies",
+                           accountMarked("NEW.user_id") + accountMarked("OLD.user_id")),
+            rowMarkTrigger("account_row_marks_buddies_delete", "DELETE ON buddies", accountMarked("OLD.user_id")),
+            rowMarkTrigger("account_row_marks_catalog_groups_insert", "INSERT ON catalog_groups",
+                           accountMarked("NEW.user_id")),
+            rowMarkTrigger("account_row_marks_catalog_groups_update", "UPDATE ON catalog_groups",
+                           accountMarked("NEW.user_id") + accountMarked("OLD.user_id")),
+            rowMarkTrigger("account_row_marks_catalog_groups_delete", "DELETE ON catalog_groups",
+                           accountMarked("OLD.user_id")),
+            rowMarkTrigger("account_row_marks_operators_insert", "INSERT ON operators", accountMarked("NEW.user_id")),
+            rowMarkTrigger("account_row_marks_operators_update", "UPDATE ON operators",
+                           accountMarked("NEW.user_id") + accountMarked("OLD.user_id")),
+            rowMarkTrigger("account_row_marks_operators_delete", "DELETE ON operators",
+                           accountMarked("OLD.user_id")),
         },
     };
     return steps;

@@ -274,7 +274,6 @@ void ensureDemoSitePage(Service &s) {
             doc["site_id"] = (i % 2 ? osse : zeeland).toStdString();
             insertDive(s, lotte.toString(), newId(), start, doc);
         }
-        renumberDives(s, lotte.toString());
         // A photo of each of the first sites.
         const QList<Row> own = db.rows(QStringLiteral("SELECT id FROM sites WHERE user_id = ? ORDER BY name LIMIT 4"), {demoId});
         for (qsizetype i = 0; i < own.size(); ++i) {
@@ -697,7 +696,6 @@ DemoAccount seedDemo(Service &s) {
                 diveIds << id;
             }
         }
-        renumberDives(s, userId);
         // A few photos, of some of the later dives.
         for (int i = 0; i < 6; ++i) {
             const QString media = storeMedia(s, userId, demoPicture(rng, i), QStringLiteral("image/jpeg"),

@@ -67,12 +67,15 @@ public:
     // True at most once a minute: spent tokens are swept on the way.
     bool purgeDue();
 
-    // Dive rows as last sent, valid while the store's revision is the one noted.
-    struct KeptRows {
-        quint64 revision = 0;
-        QHash<QString, QByteArray> rows;
+    // Dive list rows as last sent, without their numbers, valid while the dive's and the
+    // account's marks are the ones noted; the text is cut after the row's start.
+    struct KeptRow {
+        qint64 diveMark = 0;
+        qint64 accountMark = 0;
+        QByteArray head;
+        QByteArray tail;
     };
-    KeptRows &keptDiveRows() { return m_keptDiveRows; }
+    QHash<QString, KeptRow> &keptDiveRows() { return m_keptDiveRows; }
 
 private:
     bool loadSecretKey(const QString &path, QString *error);
@@ -89,7 +92,7 @@ private:
     QString m_instanceToken;
     QByteArray m_secretKey;
     qint64 m_lastPurge = 0;
-    KeptRows m_keptDiveRows;
+    QHash<QString, KeptRow> m_keptDiveRows;
 };
 
 } // namespace localservice

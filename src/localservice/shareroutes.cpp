@@ -43,13 +43,13 @@ Reply listShares(Call &c) {
     };
     for (const Row &r :
          db.rows(QStringLiteral(
-                     "SELECT x.grantee_id, d.id, d.started_at, json_extract(d.doc, '$.number'), d.site_id,"
+                     "SELECT x.grantee_id, d.id, d.started_at, NULL, d.site_id,"
                      " s.name FROM shares x JOIN dives d ON d.id = x.target_id AND d.user_id = x.owner_id"
                      " LEFT JOIN sites s ON s.id = d.site_id WHERE x.owner_id = ? AND x.kind = 'dive'"
                      " ORDER BY x.created_at, d.started_at"),
                  {c.userId})) {
         Json dive = {{"id", r[1].toString().toStdString()}, {"started_at", instantJson(r[2].toLongLong())}};
-        if (!r[3].isNull()) dive["number"] = r[3].toLongLong();
+        dive["number"] = diveNumberAt(c.service, c.userId, r[2].toLongLong(), r[1].toString());
         if (!r[4].isNull()) dive["site_id"] = r[4].toString().toStdString();
         if (!r[5].isNull()) dive["site_name"] = r[5].toString().toStdString();
         groupOf(r[0].toString())["dives"].push_back(std::move(dive));

@@ -3,8 +3,10 @@
 #include "accounts.h"
 #include "dives.h"
 #include "fields.h"
+#include "notices.h"
 #include "router.h"
 #include "service.h"
+#include "servicenotices.h"
 
 #include <nlohmann/json.hpp>
 
@@ -148,15 +150,18 @@ Reply linkedDives(Call &c) {
     const QString id = c.param("site");
     siteRow(c, id);
     Json items = Json::array();
-    for (const Row &r : c.service.store().rows(
-             QStringLiteral("SELECT id, started_at, doc FROM dives WHERE site_id = ? AND user_id = ?"
-                            " ORDER BY started_at DESC"),
-             {id, c.userId})) {
-        Json item = {{"id", r[0].toString().toStdString()}, {"started_at", instantJson(r[1].toLongLong())}};
-        const Json doc = Json::parse(r[2].toString().toStdString(), nullptr, false);
-        if (doc.is_object() && doc.contains("number")) item["number"] = doc["number"];
-        items.push_back(item);
-    }
+    const QList<Row> rows = c.service.store().rows(
+        QStringLiteral(
+            "SELECT id, started_at FROM dives WHERE site_id = ? AND user_id = ? ORDER BY started_at DESC"),
+        {id, c.userId});
+    QList<QPair<qint64, QString>> places;
+    for (const Row &r : rows)
+        places.append({r[1].toLongLong(), r[0].toString()});
+    const QHash<QString, qint64> numbers = diveNumbers(c.service, c.userId, places);
+    for (const Row &r : rows)
+        items.push_back({{"id", r[0].toString().toStdString()},
+                         {"started_at", instantJson(r[1].toLongLong())},
+                         {"number", numbers.value(r[0].toString())}});
     return Reply::json(200, Json{{"items", items}, {"other_users_dive_count", 0}, {"other_users_count", 0}});
 }
 
@@ -220,6 +225,40 @@ Reply searchSites(Call &c) {
 }
 
 } // namespace
+
+void approveCatalogSuggestions(Service &service, const QString &userId) {
+    Store &db = service.store();
+    for (const Row &r :
+         db.rows(QStringLiteral("SELECT g.id, s.id, s.name, s.country_code, s.region, s.latitude,"
+                                " s.longitude FROM site_catalog_suggestions g JOIN sites s"
+                                " ON s.id = g.site_id AND s.user_id = g.user_id"
+                                " WHERE g.user_id = ? AND g.status = 'pending' ORDER BY g.created_at"),
+                 {userId})) {
+        // The suggestion was checked for completeness when it was made.
+        const QString catalogId = QStringLiteral("cat-sg-") + r[0].toString();
+        const QString name = r[2].toString().trimmed();
+        db.exec(
+            QStringLiteral("INSERT OR IGNORE INTO catalog_sites (id, name, country_code, region, latitude,"
+                           " longitude, doc) VALUES (?, ?, UPPER(?), ?, ?, ?, '{}')"),
+            {catalogId, name, r[3], r[4], r[5], r[6]});
+        // The globe's catalogue layer shows it after the catalogue's own.
+        db.exec(QStringLiteral(
+                    "INSERT OR IGNORE INTO globe_catalog_sites (id, name, country_code, region, latitude,"
+                    " longitude, source, rank) SELECT ?, ?, UPPER(?), ?, ?, ?, 'catalog',"
+                    " COALESCE(MAX(rank), 0) + 1 FROM globe_catalog_sites"),
+                {catalogId, name, r[3], r[4], r[5], r[6]});
+        db.exec(QStringLiteral("UPDATE site_catalog_suggestions SET status = 'approved' WHERE id = ?"),
+                {r[0]});
+        raiseNotice(service, userId, QStringLiteral("site_suggestion_approved"),
+                    serviceNoticeWords(service, userId, ServiceNoticeWords::SuggestionApproved, name),
+                    serviceNoticeWords(service, userId, ServiceNoticeWords::SuggestionApprovedBody),
+                    Json{{"catalog_site_id", catalogId.toStdString()},
+                         {"site_id", r[1].toString().toStdString()},
+                         {"name", name.toStdString()},
+                         {"latitude", r[5].toDouble()},
+                         {"longitude", r[6].toDouble()}});
+    }
+}
 
 void addSiteRoutes(Router &r) {
     r.add("GET", QStringLiteral("/sites/mine"), mine);

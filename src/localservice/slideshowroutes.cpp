@@ -1,6 +1,7 @@
 // Public slideshow links: the account makes, changes and withdraws them; anyone holding
 // a link's address reads its slides, and the photos on them, without signing in.
 #include "accounts.h"
+#include "dives.h"
 #include "fields.h"
 #include "media.h"
 #include "router.h"
@@ -172,16 +173,17 @@ Reply publicSlideshow(Call &c) {
     Store &db = c.service.store();
     for (const Json &slide : stored.is_array() ? stored : Json::array()) {
         const QString dive = QString::fromStdString(slide.value("dive_id", std::string()));
-        const auto d = db.row(QStringLiteral("SELECT d.started_at, json_extract(d.doc, '$.number'),"
-                                             " json_extract(d.doc, '$.max_depth_m'), json_extract(d.doc, '$.duration_s'),"
-                                             " s.name, s.latitude, s.longitude FROM dives d"
-                                             " LEFT JOIN sites s ON s.id = d.site_id WHERE d.id = ? AND d.user_id = ?"),
-                              {dive, owner});
+        const auto d = db.row(
+            QStringLiteral("SELECT d.started_at, NULL,"
+                           " json_extract(d.doc, '$.max_depth_m'), json_extract(d.doc, '$.duration_s'),"
+                           " s.name, s.latitude, s.longitude FROM dives d"
+                           " LEFT JOIN sites s ON s.id = d.site_id WHERE d.id = ? AND d.user_id = ?"),
+            {dive, owner});
         if (!d) continue;
         Json out = {{"kind", slide.value("kind", std::string("photo"))},
                     {"dive_id", dive.toStdString()},
                     {"started_at", instantJson((*d)[0].toLongLong())}};
-        if (!(*d)[1].isNull()) out["number"] = (*d)[1].toLongLong();
+        out["number"] = diveNumberAt(c.service, owner, (*d)[0].toLongLong(), dive);
         if (!(*d)[2].isNull()) out["max_depth_m"] = (*d)[2].toDouble();
         if (!(*d)[3].isNull()) out["duration_s"] = (*d)[3].toLongLong();
         if (!(*d)[4].isNull()) out["site_name"] = (*d)[4].toString().toStdString();

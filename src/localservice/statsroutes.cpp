@@ -22,14 +22,6 @@ namespace localservice {
 
 namespace {
 
-QDateTime utcOf(qint64 ms) {
-    return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
-}
-
-qint64 startOfYear(int year) {
-    return QDateTime(QDate(year, 1, 1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
-}
-
 Json orNull(const std::optional<double> &v) {
     return v ? Json(*v) : Json(nullptr);
 }
@@ -74,31 +66,38 @@ template <typename Key> Json ranked(const QHash<Key, std::pair<QString, qint64>>
     return out;
 }
 
-// "all", "year" (the current one) or a year such as "2023"; anything else is refused.
-std::pair<std::optional<qint64>, std::optional<qint64>> periodBounds(const QString &period) {
+// "all", "year" (the current one) or a year such as "2023"; anything else is refused. A year
+// runs from local midnight of 1 January to the next.
+std::pair<std::optional<qint64>, std::optional<qint64>> periodBounds(const QString &period,
+                                                                     LocalCalendar &calendar) {
     if (period.isEmpty() || period == QLatin1String("all")) return {std::nullopt, std::nullopt};
     int year = 0;
     if (period == QLatin1String("year")) {
-        year = QDate::currentDate().year();
+        year = calendar.today().year();
     } else {
         bool ok = false;
         year = period.toInt(&ok);
         if (!ok || period.size() != 4 || year < 1900 || year > 2999)
             throw HttpError(422, QStringLiteral("period"), QStringLiteral("Unknown period"));
     }
-    return {startOfYear(year), startOfYear(year + 1)};
+    return {calendar.startOfYear(year), calendar.startOfYear(year + 1)};
 }
 
 Reply stats(Call &c) {
-    const auto [from, until] = periodBounds(c.request.queryValue(QStringLiteral("period")));
-    return Reply::json(200, statsOf(scanDives(c.service, c.userId, from, until), yearsAvailable(c.service, c.userId)));
+    LocalCalendar calendar;
+    const auto [from, until] = periodBounds(c.request.queryValue(QStringLiteral("period")), calendar);
+    Json years = yearsAvailable(c.service, c.userId, calendar);
+    return Reply::json(200, statsOf(scanDives(c.service, c.userId, from, until), std::move(years), calendar));
 }
 
 Reply dashboard(Call &c) {
     Store &db = c.service.store();
     const QList<ScannedDive> dives = scanDives(c.service, c.userId, std::nullopt, std::nullopt);
-    const QDate today = QDate::currentDate();
-    const qint64 yearStart = startOfYear(today.year());
+    LocalCalendar calendar;
+    const QDate today = calendar.today();
+    // Dives logged ahead of time count in their own year, not in this one.
+    const qint64 yearStart = calendar.startOfYear(today.year());
+    const qint64 yearEnd = calendar.startOfYear(today.year() + 1);
     QSet<QString> sites, countries;
     qint64 total = 0, thisYear = 0;
     std::optional<double> deepest;
@@ -107,13 +106,14 @@ Reply dashboard(Call &c) {
         if (!d.siteId.isEmpty()) sites.insert(d.siteId);
         if (!d.countryCode.isEmpty()) countries.insert(d.countryCode);
         total += d.durationS.value_or(0);
-        if (d.startedAt >= yearStart) ++thisYear;
+        if (d.startedAt >= yearStart && d.startedAt < yearEnd) ++thisYear;
         if (d.maxDepthM && (!deepest || *d.maxDepthM > *deepest)) deepest = d.maxDepthM;
-        perMonth[utcOf(d.startedAt).toString(QStringLiteral("yyyy-MM"))] += 1;
+        perMonth[calendar.dateOf(d.startedAt).toString(QStringLiteral("yyyy-MM"))] += 1;
     }
     Json months = Json::array();
+    const QDate thisMonth(today.year(), today.month(), 1);
     for (int back = 11; back >= 0; --back) {
-        const QString ym = today.addMonths(-back).toString(QStringLiteral("yyyy-MM"));
+        const QString ym = thisMonth.addMonths(-back).toString(QStringLiteral("yyyy-MM"));
         months.push_back({{"ym", ym.toStdString()}, {"dives", perMonth.value(ym)}});
     }
     const auto user = db.row(
@@ -140,12 +140,12 @@ Reply dashboard(Call &c) {
         if (!last.siteId.isEmpty()) lastDive["site_id"] = last.siteId.toStdString();
         if (!last.siteName.isEmpty()) lastDive["site_name"] = last.siteName.toStdString();
         if (last.durationS) lastDive["duration_s"] = *last.durationS;
-        const QVariant cover = db.value(
-            QStringLiteral("SELECT l.media_id FROM media_links l JOIN media m ON m.id = l.media_id"
-                           " WHERE l.entity_type = 'dive' AND l.entity_id = ? AND m.user_id = ?"
-                           " AND m.content_type LIKE 'image/%' AND m.state = 'ready'"
-                           " ORDER BY l.role = 'hero' DESC, l.sort_order, l.created_at LIMIT 1"),
-            {last.id, c.userId});
+        const QVariant cover =
+            db.value(QStringLiteral("SELECT l.media_id FROM media_links l JOIN media m ON m.id = l.media_id"
+                                    " WHERE l.entity_type = 'dive' AND l.entity_id = ? AND m.user_id = ?"
+                                    " AND m.content_type LIKE 'image/%' AND m.state = 'stored'"
+                                    " ORDER BY l.role = 'hero' DESC, l.sort_order, l.created_at LIMIT 1"),
+                     {last.id, c.userId});
         if (!cover.isNull() && cover.isValid()) lastDive["cover_media_id"] = cover.toString().toStdString();
         out["last_dive"] = std::move(lastDive);
     }
@@ -194,7 +194,7 @@ Reply dashboard(Call &c) {
 
 } // namespace
 
-Json statsOf(const QList<ScannedDive> &dives, Json yearsAvailable) {
+Json statsOf(const QList<ScannedDive> &dives, Json yearsAvailable, LocalCalendar calendar) {
     qint64 total = 0;
     const ScannedDive *deepest = nullptr, *longest = nullptr, *coldest = nullptr, *warmest = nullptr;
     Aggregate depth, duration, water, sac;
@@ -230,9 +230,9 @@ Json statsOf(const QList<ScannedDive> &dives, Json yearsAvailable) {
             if (!coldest || *d.waterTempC < *coldest->waterTempC) coldest = &d;
             if (!warmest || *d.waterTempC > *warmest->waterTempC) warmest = &d;
         }
-        const UtcFields date = utcFieldsOf(d.startedAt);
-        ++perYear[date.year];
-        ++perMonth[date.month - 1];
+        const QDate date = calendar.dateOf(d.startedAt);
+        ++perYear[date.year()];
+        ++perMonth[date.month() - 1];
         switch (d.gas) {
         case ScannedGas::air:
             ++air;

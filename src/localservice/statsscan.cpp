@@ -1,5 +1,7 @@
 #include "statsscan.h"
 
+#include "fields.h"
+#include "groupswitches.h"
 #include "service.h"
 
 #include <QDateTime>
@@ -22,24 +24,58 @@ std::optional<double> numberOf(const QVariant &v) {
 
 } // namespace
 
-QString diveScanSql() {
-    return QStringLiteral(
-        "SELECT f.dive_id, f.started_at, f.duration_s, f.max_depth_m, f.mean_depth_m, f.water_temp_c, f.sac_ml_min,"
-        " f.used_l, f.gas, f.site_id, s.name, UPPER(s.country_code) FROM dive_figures f"
-        " LEFT JOIN sites s ON s.id = f.site_id AND s.user_id = f.user_id"
-        " WHERE f.user_id = ? AND f.started_at >= ? AND f.started_at < ? ORDER BY f.started_at, f.dive_id");
+LocalCalendar::LocalCalendar()
+    : m_zone(QTimeZone::systemTimeZone()) {}
+
+QDate LocalCalendar::dateOf(qint64 ms) {
+    if (ms < m_from || ms >= m_until) {
+        const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
+        m_offsetMs = qint64(m_zone.offsetFromUtc(at)) * 1000;
+        m_from = ms;
+        m_until = std::numeric_limits<qint64>::max();
+        if (m_zone.hasTransitions()) {
+            const QTimeZone::OffsetData next = m_zone.nextTransition(at);
+            if (next.atUtc.isValid()) m_until = next.atUtc.toMSecsSinceEpoch();
+        }
+    }
+    const UtcFields f = utcFieldsOf(ms + m_offsetMs);
+    return QDate(f.year, f.month, f.day);
 }
 
-Json yearsAvailable(Service &service, const QString &userId) {
+qint64 LocalCalendar::startOfYear(int year) const {
+    return QDate(year, 1, 1).startOfDay(m_zone).toMSecsSinceEpoch();
+}
+
+QDate LocalCalendar::today() {
+    return dateOf(QDateTime::currentMSecsSinceEpoch());
+}
+
+QString diveScanSql() {
+    return QStringLiteral(
+               "SELECT f.dive_id, f.started_at, f.duration_s, f.max_depth_m, f.mean_depth_m, f.water_temp_c,"
+               " f.sac_ml_min, f.used_l, f.gas, f.site_id, s.name, UPPER(s.country_code) FROM dive_figures f"
+               " LEFT JOIN sites s ON s.id = f.site_id AND s.user_id = f.user_id"
+               " WHERE f.user_id = ? AND f.started_at >= ? AND f.started_at < ? AND %1"
+               " ORDER BY f.started_at, f.dive_id")
+        .arg(switchOnFor(GroupSwitch::countsInStats, QStringLiteral("f.trip_id"),
+                         QStringLiteral("f.category_id")));
+}
+
+Json yearsAvailable(Service &service, const QString &userId, LocalCalendar calendar) {
     Json years = Json::array();
     qint64 before = std::numeric_limits<qint64>::max();
+    const QString latest =
+        QStringLiteral(
+            "SELECT f.started_at FROM dive_figures f WHERE f.user_id = ? AND f.started_at < ? AND %1"
+            " ORDER BY f.started_at DESC LIMIT 1")
+            .arg(switchOnFor(GroupSwitch::countsInStats, QStringLiteral("f.trip_id"),
+                             QStringLiteral("f.category_id")));
     for (;;) {
-        const QList<Row> rows = service.store().rows(
-            QStringLiteral("SELECT MAX(started_at) FROM dives WHERE user_id = ? AND started_at < ?"), {userId, before});
-        if (rows.isEmpty() || rows.first().value(0).isNull()) break;
-        const int year = QDateTime::fromMSecsSinceEpoch(rows.first()[0].toLongLong(), QTimeZone::utc()).date().year();
+        const QList<Row> rows = service.store().rows(latest, {userId, before});
+        if (rows.isEmpty()) break;
+        const int year = calendar.dateOf(rows.first()[0].toLongLong()).year();
         years.push_back(year);
-        before = QDateTime(QDate(year, 1, 1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+        before = calendar.startOfYear(year);
     }
     return years;
 }

@@ -2,8 +2,10 @@
 
 #include "http.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
+#include <QTimeZone>
 #include <optional>
 
 namespace localservice {
@@ -28,13 +30,33 @@ struct ScannedDive {
     std::optional<double> airLMin;
 };
 
-// The statement of the scan: the account's dives in [from, until) by start, with their sites.
+// Dates as the logbook shows them: in the time zone of this machine, which is the zone the
+// client shows its dives in (scripts/run starts both here). Offsets are looked up once per
+// stretch between two changes of the zone's offset.
+class LocalCalendar {
+public:
+    LocalCalendar();
+    // The local calendar date of an instant.
+    QDate dateOf(qint64 ms);
+    // The instant local midnight of 1 January of that year is.
+    qint64 startOfYear(int year) const;
+    QDate today();
+
+private:
+    QTimeZone m_zone;
+    qint64 m_from = 1;
+    qint64 m_until = 0;
+    qint64 m_offsetMs = 0;
+};
+
+// The statement of the scan: the account's dives in [from, until) by start, with their sites;
+// dives whose trip or category is left out of the statistics are not scanned.
 QString diveScanSql();
 QList<ScannedDive> scanDives(Service &service, const QString &userId, std::optional<qint64> from,
                              std::optional<qint64> until);
-// The years in which the account has dives, newest first: one index seek a year.
-Json yearsAvailable(Service &service, const QString &userId);
+// The local years in which the account has dives that count, newest first.
+Json yearsAvailable(Service &service, const QString &userId, LocalCalendar calendar = {});
 // The statistics answer of the scanned dives.
-Json statsOf(const QList<ScannedDive> &dives, Json yearsAvailable);
+Json statsOf(const QList<ScannedDive> &dives, Json yearsAvailable, LocalCalendar calendar = {});
 
 } // namespace localservice

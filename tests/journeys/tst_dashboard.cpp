@@ -2,6 +2,7 @@
 // the milestones tell the same as the logbook, for a new account and the demo account.
 #include "api/httppelarvindeapi.h"
 #include "api/json/jsonfull.h"
+#include "../localservice/servicecalls.h"
 #include "journey.h"
 #include "l10n/uicopy.h"
 #include "root/pelarvindeappstate.h"
@@ -15,6 +16,21 @@
 
 using journeys::Journey;
 using l10n::t;
+
+namespace {
+
+// Whether a picture under the item has loaded.
+bool loadedPicture(const QQuickItem *item) {
+    if (!item) return false;
+    if (!item->property("source").toUrl().isEmpty() && item->property("status").toInt() == 1 &&
+        item->isVisible())
+        return true;
+    for (const QQuickItem *child : item->childItems())
+        if (loadedPicture(child)) return true;
+    return false;
+}
+
+} // namespace
 
 class DashboardJourney : public QObject {
     Q_OBJECT
@@ -120,6 +136,40 @@ private Q_SLOTS:
         QVERIFY(j.isShown(QStringLiteral("dashboard-page")));
     }
 
+    // A category left out of the statistics leaves its dive out of the dashboard's and the
+    // statistics' figures; the last dive's photo is its cover.
+    void theFiguresLeaveOutWhatDoesNotCountAndShowTheLastPhoto() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString email = QStringLiteral("counts@example.org");
+        const QString token = j.createAccount(email);
+        QVERIFY2(!token.isEmpty(), j.why());
+        const testing::Caller me(j.service, token);
+        const QString pool = me.create(QStringLiteral("/categories"), {{"name", "Pool drills"}, {"calc_stats", false}});
+        const QString site = me.create(QStringLiteral("/sites"), {{"name", "Blue Hole"}, {"country_code", "EG"}});
+        const qint64 day = 24 * 3600'000LL, now = QDateTime::currentMSecsSinceEpoch();
+        QVERIFY(!me.dive(now - 3 * day, {{"site_id", site.toStdString()}, {"max_depth_m", 24.0}}).isEmpty());
+        QVERIFY(!me.dive(now - 2 * day, {{"category_id", pool.toStdString()}, {"max_depth_m", 33.0}}).isEmpty());
+        const QString last = me.dive(now - day, {{"site_id", site.toStdString()}, {"max_depth_m", 18.0}});
+        QVERIFY(!me.photoOf(QStringLiteral("dive"), last).isEmpty());
+        QVERIFY2(j.launch(QSize(1600, 1000)), j.why());
+        QVERIFY2(j.signIn(email), j.why());
+
+        QVERIFY2(j.click(QStringLiteral("nav-more")), j.why());
+        QVERIFY2(j.click(QStringLiteral("more-dashboard")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("dashboard-stat-dives")), j.why());
+        QCOMPARE(j.text(QStringLiteral("dashboard-stat-dives-value")), QStringLiteral("2"));
+        QCOMPARE(j.text(QStringLiteral("dashboard-stat-depth-value")), QStringLiteral("24.0 m"));
+        QVERIFY2(j.waitShown(QStringLiteral("dashboard-last-dive")), j.why());
+        QVERIFY2(j.waitFor([&] { return loadedPicture(j.shown(QStringLiteral("dashboard-last-dive"))); }),
+                 "the last dive shows no cover");
+        j.shoot(QStringLiteral("dashboard-switches"));
+        QVERIFY2(j.press(QStringLiteral("dashboard-open-stats")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("stats-summary")), j.why());
+        QCOMPARE(j.text(QStringLiteral("stats-summary-dives-value")), QStringLiteral("2"));
+        QCOMPARE(j.text(QStringLiteral("stats-record-deepest-value")), QStringLiteral("24.0 m"));
+    }
+
     void theDemoAccountsFiguresAgreeWithItsLogbook() {
         Journey j;
         const QStringList lines = j.startDemoService();
@@ -192,11 +242,11 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(QStringLiteral("stats-season-chart")), j.why());
         j.wait(200);
         j.shoot(QStringLiteral("stats-demo-narrow-charts"));
-        // Back up to the periods. This year: only its dives (the service's years are UTC years).
+        // Back up to the periods. This year: only its dives, by the dates the logbook shows.
         const auto divesIn = [&dives](int year) {
             int n = 0;
             for (const DiveListItem &d : dives)
-                n += d.startedAt.toUtc().toDateTime().date().year() == year ? 1 : 0;
+                n += QDateTime::fromMSecsSinceEpoch(d.startedAt.msecs()).date().year() == year ? 1 : 0;
             return n;
         };
         const auto shownCount = [&j](int n) {

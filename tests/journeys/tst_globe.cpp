@@ -2,6 +2,7 @@
 // clustered from afar; a pin selected and let go; a cluster opened into the street map;
 // the zoom buttons and the keyboard into and out of the street map; the catalogue's
 // sites through the pill and the chips.
+#include "../localservice/servicecalls.h"
 #include "journey.h"
 
 #include "root/pelarvindeappstate.h"
@@ -87,6 +88,39 @@ int apart(const QColor &a, const QColor &b) {
 class GlobeJourney : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // A trip not shown on the globe takes its site off it; the sites of other dives stay.
+    void aTripHiddenFromTheGlobeTakesItsSiteOff() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString email = QStringLiteral("hidden.trip@example.org");
+        const QString token = j.createAccount(email);
+        QVERIFY2(!token.isEmpty(), j.why());
+        const testing::Caller me(j.service, token);
+        const auto site = [&](const char *name, double lat, double lon) {
+            return me.create(QStringLiteral("/sites"), {{"name", name}, {"latitude", lat}, {"longitude", lon}});
+        };
+        // Far enough apart to stand alone on the globe seen from afar.
+        const QString gozo = site("Blue Hole, Gozo", 36.05, 14.19);
+        const QString hurghada = site("Giftun", 27.2, 33.95);
+        const QString crete = site("Elephant cave", 35.5, 24.1);
+        const QString secret = me.create(QStringLiteral("/trips"), {{"name", "Secret"}, {"displayed", false}});
+        const qint64 day = 24 * 3600'000LL, now = QDateTime::currentMSecsSinceEpoch();
+        QVERIFY(!me.dive(now - 3 * day, {{"site_id", gozo.toStdString()}}).isEmpty());
+        QVERIFY(!me.dive(now - 2 * day, {{"site_id", hurghada.toStdString()}}).isEmpty());
+        QVERIFY(!me.dive(now - day, {{"site_id", crete.toStdString()}, {"trip_id", secret.toStdString()}}).isEmpty());
+        QVERIFY2(j.launch(QSize(1600, 1000)), j.why());
+        QVERIFY2(j.signIn(email), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("globe-home")), j.why());
+        const auto shownSite = [&](const QString &id) {
+            return !j.shownKeys(QStringLiteral("site-cell-") + id + QLatin1Char('-')).isEmpty();
+        };
+        QVERIFY2(j.waitFor([&] { return shownSite(gozo) && shownSite(hurghada); }),
+                 qPrintable(j.shownKeys(QStringLiteral("site-cell-")).join(QLatin1Char(' '))));
+        QVERIFY2(!shownSite(crete), qPrintable(j.shownKeys(QStringLiteral("site-cell-")).join(QLatin1Char(' '))));
+        QVERIFY(!j.find(QStringLiteral("site-cell-") + crete + QStringLiteral("-none")));
+        j.shoot(QStringLiteral("globe-hidden-trip"));
+    }
+
     void theDemoDiverExploresTheirSites() {
         Journey j;
         const QStringList lines = j.startDemoService();

@@ -2,6 +2,7 @@
 // the diver picks the dark design with the ink saver, types a cover title and makes the
 // PDF; the preview counts its pages, opens it in the viewer and saves it where asked. The
 // next visit starts from the choices the run stored.
+#include "../localservice/servicecalls.h"
 #include "journey.h"
 #include "taskwait.h"
 #include "testregistry.h"
@@ -10,6 +11,7 @@
 #include "widgets/map/tileservices.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,11 +27,72 @@ QString pdfTextOf(const QString &path) {
     return QString::fromUtf8(process.readAllStandardOutput()).simplified();
 }
 
+// The pictures the PDF holds.
+int pdfPicturesOf(const QString &path) {
+    QProcess process;
+    process.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path});
+    process.waitForFinished(60'000);
+    // Two lines of header, then one a picture.
+    return std::max(0, int(QString::fromUtf8(process.readAllStandardOutput()).trimmed().split(QLatin1Char('\n')).size()) - 2);
+}
+
 } // namespace
 
 class PrintJourney : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // A dive of a category that is not printable stays out of the logbook until the wizard's
+    // switch lets it in; a dive's photo is printed with it.
+    void theSwitchesAndThePhotosReachThePrintedLogbook() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString email = QStringLiteral("print.switches@example.org");
+        const QString token = j.createAccount(email);
+        QVERIFY2(!token.isEmpty(), j.why());
+        const testing::Caller me(j.service, token);
+        const QString drafts = me.create(QStringLiteral("/categories"), {{"name", "Drafts"}, {"printable", false}});
+        const qint64 day = 24 * 3600'000LL, now = QDateTime::currentMSecsSinceEpoch();
+        const QString shown = me.dive(now - 3 * day, {{"notes", "Turtles on the wall"}, {"max_depth_m", 20.0}});
+        QVERIFY(!me.dive(now - 2 * day, {{"notes", "Skills in the quarry"}, {"category_id", drafts.toStdString()},
+                                         {"max_depth_m", 8.0}})
+                     .isEmpty());
+        QVERIFY(!me.photoOf(QStringLiteral("dive"), shown).isEmpty());
+        QVERIFY2(j.launch(), j.why());
+        QVERIFY2(j.signIn(email), j.why());
+        QVERIFY2(j.click(QStringLiteral("nav-more")), j.why());
+        QVERIFY2(j.press(QStringLiteral("more-print")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("print-preview")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.find(QStringLiteral("print-preview"))->isEnabled(); }), j.why());
+        QVERIFY2(j.press(QStringLiteral("print-map-off")), j.why());
+
+        const auto printed = [&](QString *text, int *pictures) {
+            if (!j.press(QStringLiteral("print-preview")) || !j.waitShown(QStringLiteral("print-preview-page"), 60'000))
+                return false;
+            j.platform.urlOpener.opened.clear();
+            if (!j.press(QStringLiteral("print-preview-print")) ||
+                !j.waitFor([&] { return !j.platform.urlOpener.opened.isEmpty(); }))
+                return false;
+            const QString file = j.platform.urlOpener.opened.last().toLocalFile();
+            *text = pdfTextOf(file);
+            *pictures = pdfPicturesOf(file);
+            return j.press(QStringLiteral("print-preview-back")) && j.waitGone(QStringLiteral("print-preview-page")) &&
+                   j.waitFor([&] { return j.find(QStringLiteral("print-preview"))->isEnabled(); });
+        };
+        QString text;
+        int pictures = 0;
+        QVERIFY2(printed(&text, &pictures), j.why());
+        QVERIFY2(text.contains(QStringLiteral("Turtles on the wall")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("Skills in the quarry")), qPrintable(text));
+        // The photo, the one picture of a logbook without maps.
+        QVERIFY2(pictures >= 1, qPrintable(QString::number(pictures)));
+
+        if (!j.isShown(QStringLiteral("print-include-nonprintable")))
+            QVERIFY2(j.press(QStringLiteral("print-more-options")), j.why());
+        QVERIFY2(j.press(QStringLiteral("print-include-nonprintable")), j.why());
+        QVERIFY2(printed(&text, &pictures), j.why());
+        QVERIFY2(text.contains(QStringLiteral("Skills in the quarry")), qPrintable(text));
+    }
+
     void aLogbookFromTheMoreSheet() {
         Journey j;
         QVERIFY2(j.startService(), j.why());

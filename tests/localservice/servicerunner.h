@@ -34,6 +34,11 @@ public:
         kill();
         m_process = std::make_unique<QProcess>();
         m_process->setProcessChannelMode(QProcess::SeparateChannels);
+        if (!m_timeZone.isEmpty()) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("TZ"), m_timeZone);
+            m_process->setProcessEnvironment(environment);
+        }
         m_output.clear();
         QStringList args{QStringLiteral("--port"), QString::number(port), QStringLiteral("--data"),
                          m_dataDir};
@@ -73,6 +78,8 @@ public:
         m_process->waitForFinished(5'000);
         m_process.reset();
     }
+    // The zone the program runs in from its next start (an IANA name), as the machine's would be.
+    void setTimeZone(const QString &zone) { m_timeZone = zone; }
     bool running() const { return m_process && m_process->state() == QProcess::Running; }
     qint64 processId() const { return m_process ? m_process->processId() : 0; }
 
@@ -102,6 +109,7 @@ private:
     QString m_dataDir;
     std::unique_ptr<QProcess> m_process;
     QString m_output;
+    QString m_timeZone;
     quint16 m_port = 0;
 };
 

@@ -210,8 +210,11 @@ private Q_SLOTS:
             // A join code is made to be entered by another account, and its page is public.
             if (route.pattern.startsWith(QLatin1String("/me/join/")) || route.pattern.startsWith(QLatin1String("/j/")))
                 continue;
-            // Map and imagery tiles name no record; they are the same for every account.
-            if (route.pattern.startsWith(QLatin1String("/ArcGIS/"))) continue;
+            // Map and imagery tiles name no record; they are the same for every account, and
+            // so are the product site's files.
+            if (route.pattern.startsWith(QLatin1String("/ArcGIS/")) ||
+                route.pattern.startsWith(QLatin1String("/site-assets/")))
+                continue;
             // A shared page is public: whoever holds the link may read it, and so are a
             // trip's journal link, a slideshow's and a story card's.
             if (route.pattern.startsWith(QLatin1String("/shared/")) || route.pattern.startsWith(QLatin1String("/journal/")) ||

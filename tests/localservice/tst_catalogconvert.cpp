@@ -10,6 +10,7 @@
 #include "testregistry.h"
 
 #include <QTest>
+#include <nlohmann/json.hpp>
 
 using namespace testing;
 
@@ -61,6 +62,7 @@ private Q_SLOTS:
         const QString filed = dive(m_token, first + 3, category.id, elsewhere.id);
         const CategoryConvertResult result = await(api().convertCategoryToTrip(m_token, category.id, clear));
         QCOMPARE(result.converted, 2);
+        QCOMPARE(result.skipped, 1);
         QCOMPARE(result.trip.name, QStringLiteral("Liveaboard"));
         QCOMPARE(result.trip.kind, QStringLiteral("trip"));
         QCOMPARE(result.trip.diveCount, 2);
@@ -80,6 +82,66 @@ private Q_SLOTS:
                 QCOMPARE(g.diveCount, clear ? 1 : 3);
             }
         QVERIFY(found);
+    }
+
+    // The trip keeps the category's switches and runs from the day of its first dive to the
+    // day of its last, as the logbook shows those days.
+    void theNewTripKeepsTheSwitchesAndTakesItsDays() {
+        LocalService svc;
+        svc.setTimeZone(QStringLiteral("Pacific/Auckland"));
+        QVERIFY(svc.start());
+        const QString token = signUp(svc, QStringLiteral("days@example.org"));
+        const auto post = [&](const QString &path, const nlohmann::json &body) {
+            const RawAnswer a = rawRequest("POST", QUrl(svc.baseUrl() + path),
+                                           QByteArray::fromStdString(body.dump()), bearer(token));
+            return nlohmann::json::parse(a.body.constBegin(), a.body.constEnd(), nullptr, false);
+        };
+        const nlohmann::json category = post(QStringLiteral("/categories"), {{"name", "Cold water"},
+                                                                             {"locked", true},
+                                                                             {"printable", false},
+                                                                             {"displayed", false},
+                                                                             {"calc_stats", false}});
+        const std::string id = category.value("id", std::string());
+        QVERIFY(!id.empty());
+        // 2024-03-01 20:00 UTC is the 2nd in Auckland; the 5th at 09:00 UTC the 5th there.
+        for (const char *start : {"2024-03-05T09:00:00Z", "2024-03-01T20:00:00Z", "2024-03-03T09:00:00Z"})
+            QVERIFY(post(QStringLiteral("/dives"),
+                         {{"started_at", start}, {"duration_s", 2400}, {"category_id", id}})
+                        .contains("id"));
+        const nlohmann::json result =
+            post(QStringLiteral("/categories/%1/convert-to-trip").arg(QString::fromStdString(id)),
+                 {{"clear_category", false}});
+        const nlohmann::json &trip = result["trip"];
+        QCOMPARE(result["converted"].get<int>(), 3);
+        QCOMPARE(result["skipped"].get<int>(), 0);
+        for (const char *flag : {"printable", "displayed", "calc_stats"})
+            QVERIFY2(!trip[flag].get<bool>(), flag);
+        QVERIFY(trip["locked"].get<bool>());
+        QCOMPARE(trip["started_on"].get<std::string>(), std::string("2024-03-02"));
+        QCOMPARE(trip["ended_on"].get<std::string>(), std::string("2024-03-05"));
+    }
+
+    // A trip cannot end before it starts, whether written at once or one day after the other.
+    void aTripCannotEndBeforeItStarts() {
+        const QString base = m_svc.baseUrl() + QStringLiteral("/trips");
+        const auto send = [&](const QByteArray &method, const QString &path, const QByteArray &body) {
+            return rawRequest(method, QUrl(base + path), body, bearer(m_token));
+        };
+        QCOMPARE(send("POST", QString(),
+                      R"({"name":"Backwards","started_on":"2024-05-10","ended_on":"2024-05-01"})")
+                     .status,
+                 422);
+        const RawAnswer made = send(
+            "POST", QString(), R"({"name":"Forwards","started_on":"2024-05-01","ended_on":"2024-05-10"})");
+        QCOMPARE(made.status, 201);
+        const QString id =
+            QString::fromStdString(nlohmann::json::parse(made.body.toStdString())["id"].get<std::string>());
+        QCOMPARE(send("PATCH", QLatin1Char('/') + id, R"({"ended_on":"2024-04-30"})").status, 422);
+        QCOMPARE(send("PATCH", QLatin1Char('/') + id, R"({"started_on":"2024-05-11"})").status, 422);
+        QCOMPARE(send("PATCH", QLatin1Char('/') + id, R"({"started_on":"2024-05-10"})").status, 200);
+        QCOMPARE(
+            send("PATCH", QLatin1Char('/') + id, R"({"started_on":null,"ended_on":"2024-04-01"})").status,
+            200);
     }
 
     // Another account's category, a trip's id and a body that is no flag change nothing.

@@ -154,8 +154,12 @@ private Q_SLOTS:
         // Revoked, the page is gone.
         await(m_api->revokeDisclosure(m_token, share.id));
         QVERIFY(rawRequest("GET", QUrl(link)).body.contains("This share has ended."));
-        QVERIFY(rawRequest("GET", QUrl(m_svc.baseUrl() + QStringLiteral("/shared/personal/not-a-token")))
-                    .body.contains("This share has ended."));
+        // A link never handed out is no share that ended.
+        for (const char *unknown : {"/shared/personal/not-a-token", "/shared/personal/x"}) {
+            const RawAnswer none = rawRequest("GET", QUrl(m_svc.baseUrl() + QLatin1String(unknown)));
+            QCOMPARE(none.status, 404);
+            QVERIFY(!none.body.contains("This share has ended."));
+        }
         const QList<PersonalDisclosure> outgoing = await(m_api->listOutgoingDisclosures(m_token));
         QCOMPARE(outgoing.size(), 2);
         QCOMPARE(outgoing.last().id, share.id);

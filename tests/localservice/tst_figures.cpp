@@ -301,7 +301,6 @@ private Q_SLOTS:
         db.exec(QStringLiteral("UPDATE dives SET started_at = ?, duration_s = 4200 WHERE id = ?"), {msOf(2021, 6, 1), ids[5]});
         db.exec(QStringLiteral("UPDATE dives SET site_id = ? WHERE id = ?"), {site, ids[7]});
         db.exec(QStringLiteral("DELETE FROM dives WHERE id = ?"), {ids[3]});
-        localservice::renumberDives(*service, user);
         QVERIFY2(differences(*service, user).isEmpty(), qPrintable(differences(*service, user)));
         db.exec(QStringLiteral("UPDATE dives SET doc = '{\"max_depth_m\": 9' WHERE id = ?"), {ids[8]});
         // A document that is not JSON counts with no figures rather than failing its write.

@@ -9,6 +9,7 @@
 #include "testregistry.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
@@ -46,6 +47,17 @@ int depthOf(const QByteArray &text) {
             --depth;
     }
     return deepest;
+}
+
+// A figure of the process from /proc: bytes it read ("rchar" of io), or its resident
+// kilobytes ("VmRSS" of status).
+qint64 procFigure(qint64 pid, const char *file, const QByteArray &key) {
+    QFile f(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(file)));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').first().toLongLong();
+    return -1;
 }
 
 QString filled(QString pattern) {
@@ -200,6 +212,54 @@ private Q_SLOTS:
         }
     }
 
+    // Refused by its headers, an upload is answered and its body left unread: a dozen
+    // clients pushing 99 MB each cost the service neither reading nor memory, and each
+    // connection ends soon after its answer.
+    void refusedBodiesAreNotRead() {
+        const qint64 pid = m_svc.processId();
+        const qint64 readBefore = procFigure(pid, "io", "rchar");
+        const qint64 residentBefore = procFigure(pid, "status", "VmRSS");
+        QVERIFY(readBefore >= 0 && residentBefore > 0);
+        constexpr qint64 bodySize = 99'000'000;
+        std::vector<std::unique_ptr<QTcpSocket>> uploads;
+        for (int i = 0; i < 12; ++i) {
+            uploads.push_back(std::make_unique<QTcpSocket>());
+            QVERIFY(connectTo(*uploads.back(), m_svc.port()));
+            uploads.back()->write("PUT /media/not-pending/bytes HTTP/1.1\r\n" + hostHeader(m_svc.port()) +
+                                  "X-Upload-Token: guess\r\nContent-Type: video/mp4\r\nContent-Length: " +
+                                  QByteArray::number(bodySize) + "\r\n\r\n");
+        }
+        const QByteArray chunk(1 << 20, 'x');
+        std::vector<qint64> sent(uploads.size(), 0);
+        std::vector<QByteArray> answers(uploads.size());
+        QElapsedTimer clock;
+        clock.start();
+        // Each client keeps its socket's buffer filled for as long as the service lets it.
+        while (clock.elapsed() < 8'000) {
+            bool open = false;
+            for (size_t i = 0; i < uploads.size(); ++i) {
+                QTcpSocket &socket = *uploads[i];
+                answers[i] += socket.readAll();
+                if (socket.state() != QAbstractSocket::ConnectedState) continue;
+                open = true;
+                if (socket.bytesToWrite() < 4 * chunk.size() && sent[i] < bodySize)
+                    sent[i] += socket.write(chunk);
+            }
+            if (!open) break;
+            QTest::qWait(10);
+        }
+        for (size_t i = 0; i < uploads.size(); ++i) {
+            answers[i] += uploads[i]->readAll();
+            QVERIFY2(answers[i].startsWith("HTTP/1.1 404"), answers[i].left(80).constData());
+            QCOMPARE(uploads[i]->state(), QAbstractSocket::UnconnectedState);
+        }
+        const qint64 read = procFigure(pid, "io", "rchar") - readBefore;
+        const qint64 grown = procFigure(pid, "status", "VmRSS") - residentBefore;
+        QVERIFY2(read < 64LL * 1024 * 1024, qPrintable(QStringLiteral("read %1 bytes").arg(read)));
+        QVERIFY2(grown < 64 * 1024, qPrintable(QStringLiteral("grew by %1 kB").arg(grown)));
+        QCOMPARE(rawRequest("GET", QUrl(m_svc.baseUrl() + QStringLiteral("/client/update"))).status, 200);
+    }
+
     void aClientThatAsksBeforeSendingIsAnswered() {
         const QByteArray body = R"({"started_at":"2024-06-01T08:30:00Z"})";
         QTcpSocket socket;
@@ -303,6 +363,50 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("answered at %1 ms, first hash done at %2 ms").arg(answeredAt).arg(hashedAt.front())));
         qDeleteAll(replies);
         delete plain;
+    }
+
+    // Drawing and packing run on workers of their own: with a single one of them, busy with
+    // exports queued one behind another, a sign-in is answered long before the last of them.
+    void signingInDoesNotWaitBehindDrawing() {
+        LocalService svc;
+        QVERIFY(svc.start(0, {QStringLiteral("--workers"), QStringLiteral("1")}));
+        const QString account = QStringLiteral("lanes@example.org");
+        QVERIFY(!signUp(svc, account).isEmpty());
+        QNetworkAccessManager network;
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<qint64> drawnAt;
+        std::vector<std::unique_ptr<QNetworkReply>> exports;
+        // The largest pictures of the imagery, each of a box of its own.
+        for (int i = 0; i < 8; ++i) {
+            const double west = -120 + i * 30, south = -40 + i * 9;
+            QNetworkRequest request(
+                QUrl(svc.baseUrl() + QStringLiteral("/ArcGIS/rest/services/World_Imagery/MapServer/export"
+                                                    "?bbox=%1,%2,%3,%4&size=4096,4096")
+                                         .arg(west)
+                                         .arg(south)
+                                         .arg(west + 8 + i)
+                                         .arg(south + 6 + i)));
+            request.setRawHeader("User-Agent", "Pelarvinde/1.0 (test)");
+            exports.emplace_back(network.get(request));
+            connect(exports.back().get(), &QNetworkReply::finished, this,
+                    [&] { drawnAt.push_back(clock.elapsed()); });
+        }
+        QTest::qWait(50);
+        QNetworkRequest login(QUrl(svc.baseUrl() + QStringLiteral("/auth/login")));
+        login.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        std::unique_ptr<QNetworkReply> signIn(network.post(
+            login, QStringLiteral(R"({"email":"%1","password":"coral-reef-2024!"})").arg(account).toUtf8()));
+        qint64 signedInAt = -1;
+        connect(signIn.get(), &QNetworkReply::finished, this, [&] { signedInAt = clock.elapsed(); });
+        QTRY_VERIFY_WITH_TIMEOUT(signedInAt >= 0 && drawnAt.size() == exports.size(), 120'000);
+        QCOMPARE(signIn->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        for (const auto &e : exports)
+            QCOMPARE(e->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QVERIFY2(signedInAt < drawnAt.back(),
+                 qPrintable(QStringLiteral("signed in at %1 ms, exports done at %2 ms")
+                                .arg(signedInAt)
+                                .arg(drawnAt.back())));
     }
 
 private:

@@ -149,8 +149,12 @@ private Q_SLOTS:
         BuddyFields ann;
         ann.name = QStringLiteral("Ann");
         const NamedEntity buddy = await(api().createBuddy(m_token, ann));
+        NewSite reef;
+        reef.name = QStringLiteral("Blue Hole");
+        const NamedEntity site = await(api().createSite(m_token, reef));
         DiveDraft d = draftAt(may1 + 30LL * 24 * 3600'000, 30);
         d.buddyIds = {buddy.id};
+        d.siteId = site.id;
         const DiveListItem dive = await(api().createDive(m_token, d));
         const auto listed = [&]() -> std::optional<DiveListItem> {
             DiveListQuery q;
@@ -172,6 +176,17 @@ private Q_SLOTS:
         patch.draft->notes = QStringLiteral("Cuttlefish");
         await(api().patchDive(m_token, dive.id, patch));
         QCOMPARE(listed()->notes, std::optional<QString>(QStringLiteral("Cuttlefish")));
+        SiteChanges renamed;
+        renamed.name = QStringLiteral("Blue Hole North");
+        await(api().patchSite(m_token, site.id, renamed));
+        QCOMPARE(listed()->siteName, std::optional<QString>(QStringLiteral("Blue Hole North")));
+        // A dive logged before it moves the row's number on, though the row itself is unchanged.
+        const std::optional<qint64> number = listed()->number;
+        QVERIFY(number.has_value());
+        const DiveListItem earlier = await(api().createDive(m_token, draftAt(may1 - 3600'000, 1)));
+        QCOMPARE(listed()->number, std::optional<qint64>(*number + 1));
+        await(api().deleteDive(m_token, earlier.id));
+        QCOMPARE(listed()->number, number);
         await(api().deleteDive(m_token, dive.id));
         QVERIFY(!listed());
     }

@@ -5,8 +5,14 @@
 #include "servicerunner.h"
 #include "testregistry.h"
 
+#include <QElapsedTimer>
 #include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTest>
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace testing;
 
@@ -15,6 +21,7 @@ namespace {
 const QString street = QStringLiteral("/ArcGIS/rest/services/World_Street_Map/MapServer/tile/");
 const QString imagery = QStringLiteral("/ArcGIS/rest/services/World_Imagery/MapServer/tile/");
 const QString exportPath = QStringLiteral("/ArcGIS/rest/services/World_Imagery/MapServer/export");
+const QString streetExport = QStringLiteral("/ArcGIS/rest/services/World_Street_Map/MapServer/export");
 const QList<QPair<QByteArray, QByteArray>> agent{{"User-Agent", "Pelarvinde/1.0 (test; maps@example.org)"}};
 
 bool isSea(QRgb c) {
@@ -89,6 +96,10 @@ private Q_SLOTS:
         QTest::newRow("negative zoom") << imagery + "-1/0/0";
         QTest::newRow("not a number") << street + "z/1/1";
         QTest::newRow("huge number") << street + "3/99999999999999999999/1";
+        QTest::newRow("a sign") << street + "3/+2/4";
+        QTest::newRow("a blank before") << street + "3/%202/4";
+        QTest::newRow("a null after") << imagery + "3/2%00/4";
+        QTest::newRow("a fraction") << street + "3/2.0/4";
         QTest::newRow("bbox not numbers") << exportPath + "?bbox=a,b,c,d&size=10,10";
         QTest::newRow("bbox of three") << exportPath + "?bbox=1,2,3&size=10,10";
         QTest::newRow("bbox upside down") << exportPath + "?bbox=5,53,4,52&size=10,10";
@@ -102,6 +113,55 @@ private Q_SLOTS:
         const RawAnswer a = rawRequest("GET", QUrl(m_svc.baseUrl() + path), {}, agent);
         QCOMPARE(a.status, 400);
         QVERIFY(!a.body.isEmpty());
+        QVERIFY(m_svc.running());
+    }
+
+    // A street export takes its zoom from both sides of the box: a tall, narrow one would
+    // need hundreds of thousands of tiles and is refused at once, while signing in goes on
+    // beside eight of them. A box as the printed logbook asks for is drawn.
+    void streetExportsAreBoundedAndSigningInGoesOn() {
+        const QString account = QStringLiteral("maps@example.org");
+        QVERIFY(!signUp(m_svc, account).isEmpty());
+        const QString tall =
+            m_svc.baseUrl() + streetExport + QStringLiteral("?bbox=10,-80,10.0001,80&size=10,10");
+        QElapsedTimer alone;
+        alone.start();
+        const RawAnswer refused = rawRequest("GET", QUrl(tall), {}, agent, 30'000);
+        QCOMPARE(refused.status, 400);
+        QVERIFY2(alone.elapsed() < 2'000, qPrintable(QString::number(alone.elapsed())));
+
+        QNetworkAccessManager network;
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<std::unique_ptr<QNetworkReply>> boxes;
+        for (int i = 0; i < 8; ++i) {
+            QNetworkRequest request{QUrl(tall)};
+            request.setRawHeader("User-Agent", agent.first().second);
+            boxes.emplace_back(network.get(request));
+        }
+        QNetworkRequest login(QUrl(m_svc.baseUrl() + QStringLiteral("/auth/login")));
+        login.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        std::unique_ptr<QNetworkReply> signIn(network.post(
+            login, QStringLiteral(R"({"email":"%1","password":"coral-reef-2024!"})").arg(account).toUtf8()));
+        qint64 signedInAt = -1;
+        connect(signIn.get(), &QNetworkReply::finished, this, [&] { signedInAt = clock.elapsed(); });
+        QTRY_VERIFY_WITH_TIMEOUT(
+            signIn->isFinished() &&
+                std::all_of(boxes.begin(), boxes.end(), [](const auto &r) { return r->isFinished(); }),
+            60'000);
+        QCOMPARE(signIn->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        for (const auto &box : boxes)
+            QCOMPARE(box->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 400);
+        QVERIFY2(signedInAt < 10'000, qPrintable(QString::number(signedInAt)));
+
+        const RawAnswer printed = rawRequest(
+            "GET",
+            QUrl(m_svc.baseUrl() + streetExport +
+                 QStringLiteral(
+                     "?bbox=3.7,51.55,4.1,51.7&bboxSR=4326&imageSR=4326&size=640,480&format=jpg&f=image")),
+            {}, agent, 60'000);
+        QCOMPARE(printed.status, 200);
+        QCOMPARE(QImage::fromData(printed.body, "JPEG").size(), QSize(640, 480));
         QVERIFY(m_svc.running());
     }
 

@@ -120,7 +120,8 @@ private Q_SLOTS:
             {"dive_validation_request",
              {"Ana Lind asks you to sign a dive", "Ana Lind asks you to sign a dive"}},
             {"certification_shared", s("Ana Lind shares certifications with you")},
-            {"medical_shared", s("Ana Lind shares medical details with you")}};
+            {"medical_shared", s("Ana Lind shares medical details with you")},
+            {"trip_shared", s("Ana Lind shares the trip “Zeeland” with you")}};
         const Texts englishToAna{{"dive_adopt_accepted", s("Ben Roos adopted your dive")},
                                  {"dive_adopt_declined", s("Ben Roos declined your dive")},
                                  {"dive_validated", s("Ben Roos signed your dive")},
@@ -141,7 +142,8 @@ private Q_SLOTS:
                      {"dive_validation_request",
                       {"Ana Lind vraagt je een duik te tekenen", "Ana Lind vraagt je een duik te tekenen"}},
                      {"certification_shared", s("Ana Lind deelt brevetten met je")},
-                     {"medical_shared", s("Ana Lind deelt medische gegevens met je")}}
+                     {"medical_shared", s("Ana Lind deelt medische gegevens met je")},
+                     {"trip_shared", s("Ana Lind deelt de reis “Zeeland” met je")}}
             << Texts{{"dive_adopt_accepted", s("Ben Roos nam je duik over")},
                      {"dive_adopt_declined", s("Ben Roos sloeg je duik af")},
                      {"dive_validated", s("Ben Roos tekende je duik")},
@@ -161,7 +163,8 @@ private Q_SLOTS:
                       {"Ana Lind bittet dich, einen Tauchgang zu unterschreiben",
                        "Ana Lind bittet dich, einen Tauchgang zu unterschreiben"}},
                      {"certification_shared", s("Ana Lind teilt Brevets mit dir")},
-                     {"medical_shared", s("Ana Lind teilt medizinische Angaben mit dir")}}
+                     {"medical_shared", s("Ana Lind teilt medizinische Angaben mit dir")},
+                     {"trip_shared", s("Ana Lind teilt die Reise „Zeeland“ mit dir")}}
             << Texts{{"dive_adopt_accepted", s("Ben Roos hat deinen Tauchgang übernommen")},
                      {"dive_adopt_declined", s("Ben Roos hat deinen Tauchgang abgelehnt")},
                      {"dive_validated", s("Ben Roos hat deinen Tauchgang unterschrieben")},

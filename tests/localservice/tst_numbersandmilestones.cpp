@@ -172,6 +172,39 @@ private Q_SLOTS:
         QVERIFY(!nlohmann::json::parse(second.body.constBegin(), second.body.constEnd()).contains("newly_unlocked"));
     }
 
+    // A milestone reached stays reached with its first moment, however the logbook shrinks,
+    // and reaching its count again is no news.
+    void aMilestoneReachedStaysReached() {
+        const QString token = signUp(m_svc, QStringLiteral("kept@example.org"));
+        const QUrl dives(m_svc.baseUrl() + QStringLiteral("/dives"));
+        const auto create = [&](int i) {
+            const RawAnswer a = rawRequest(
+                "POST", dives,
+                QByteArray::fromStdString(numberedDiveAt(june1Ms + i * 24 * hourMs, i + 1).toJson().dump()),
+                bearer(token));
+            return nlohmann::json::parse(a.body.constBegin(), a.body.constEnd());
+        };
+        const auto fifth = [&]() -> std::optional<QString> {
+            for (const MilestoneShelfItem &item : await(m_api->listMilestones(token)))
+                if (item.code == QLatin1String("dives_5") && item.unlocked && item.unlockedAt)
+                    return item.unlockedAt->toIsoUtc();
+            return std::nullopt;
+        };
+        QStringList ids;
+        for (int i = 0; i < 4; ++i)
+            ids << QString::fromStdString(create(i)["id"].get<std::string>());
+        const nlohmann::json reaching = create(4);
+        QCOMPARE(reaching["newly_unlocked"][0]["code"].get<std::string>(), std::string("dives_5"));
+        const std::optional<QString> first = fifth();
+        QVERIFY(first);
+        await(m_api->deleteDive(token, ids[1]));
+        await(m_api->deleteDive(token, ids[2]));
+        QCOMPARE(fifth(), first);
+        for (int i = 5; i < 7; ++i)
+            QVERIFY(!create(i).contains("newly_unlocked"));
+        QCOMPARE(fifth(), first);
+    }
+
     // A first import of a computer's dives reaches the first dive and the first import at once.
     void anImportTellsItsMilestones() {
         const QString token = signUp(m_svc, QStringLiteral("imports@example.org"));

@@ -11,6 +11,7 @@
 #include "taskwait.h"
 #include "testregistry.h"
 
+#include <QImage>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -123,6 +124,37 @@ private Q_SLOTS:
         QCOMPARE(page.status, 200);
         QVERIFY(page.contentType.startsWith("text/html"));
         QVERIFY2(page.body.contains(says.toUtf8()), page.body.constData());
+    }
+
+    // The welcome deck's and the tip strip's clips and stills, at the addresses the client
+    // opens: a video its player reads from the first bytes, and a picture.
+    void theMarketingClipsAndStillsAreServed_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("type");
+        QTest::newRow("first dive") << "first-dive.mp4" << QByteArray("video/mp4");
+        QTest::newRow("first dive still") << "first-dive-thumb.jpg" << QByteArray("image/jpeg");
+        QTest::newRow("add a site") << "add-site.mp4" << QByteArray("video/mp4");
+        QTest::newRow("add a site still") << "add-site-thumb.jpg" << QByteArray("image/jpeg");
+    }
+    void theMarketingClipsAndStillsAreServed() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, type);
+        const RawAnswer a = rawRequest(
+            "GET", QUrl(m_svc.baseUrl() + QStringLiteral("/site-assets/assets/marketing/") + name));
+        QCOMPARE(a.status, 200);
+        QCOMPARE(a.contentType, type);
+        if (type == "image/jpeg") {
+            QCOMPARE(QImage::fromData(a.body, "JPEG").size(), QSize(640, 360));
+        } else {
+            // An MP4 that starts with its file type and keeps its index in front.
+            QCOMPARE(a.body.mid(4, 4), QByteArray("ftyp"));
+            QVERIFY(a.body.indexOf("moov") < a.body.indexOf("mdat"));
+            QVERIFY(a.body.size() > 10'000);
+        }
+        QCOMPARE(rawRequest("GET",
+                            QUrl(m_svc.baseUrl() + QStringLiteral("/site-assets/assets/marketing/other.mp4")))
+                     .status,
+                 404);
     }
 
     void aSearchKeepsTheWordsAfterASpace() {

@@ -584,6 +584,28 @@ private slots:
                                                       {QStringLiteral("name"), QStringLiteral("Night dives")}}));
     }
 
+    // Dives already in another trip stay there; the snack bar says how many besides how
+    // many moved.
+    void aConversionTellsTheDivesItLeftInTheirTrips() {
+        LogbookFixture f;
+        fillCatalogLogbook(f);
+        f.fake.route("POST", "/categories/c-night/convert-to-trip",
+                     FakeReply::json(200, R"({"trip":{"id":"t-new","name":"Night dives","dive_count":2},)"
+                                          R"("converted":2,"skipped":1})"));
+        f.catalogScreens.openTripDossier = [](CatalogGroup, QList<DiveListItem>) { return catalogScreenClosed(); };
+        auto page = f.makeState();
+        CatalogWindow w(page.get());
+        QVERIFY2(w.loaded, qPrintable(w.h.error()));
+        QVERIFY(w.h.click(QStringLiteral("logbook-tab-categories")));
+        QVERIFY(w.h.click(QStringLiteral("logbook-category-convert-c-night")));
+        QVERIFY(w.h.waitForShown(QStringLiteral("logbook-category-convert-confirm")));
+        QVERIFY(w.h.click(QStringLiteral("logbook-category-convert-yes")));
+        QVERIFY(w.h.waitFor([&] { return !w.snack().isEmpty(); }));
+        QCOMPARE(w.snack(), l10n::t("tripConvertOkSkipped", {{QStringLiteral("count"), QStringLiteral("2")},
+                                                             {QStringLiteral("name"), QStringLiteral("Night dives")},
+                                                             {QStringLiteral("skipped"), QStringLiteral("1")}}));
+    }
+
     // The three tabs drawn large and small, light and dark, with every control named;
     // with PELARVINDE_SHOTS_DIR set the pictures are written there to be looked at.
     void drawsTheThreeTabs_data() {

@@ -47,10 +47,9 @@ CategoryConvertResult CategoryConvertResult::fromJson(const Json &json) {
     // An absent trip reads as an empty object, which fails for its missing id.
     const Json *trip = f.requiredObjectOrNull("trip");
     CategoryConvertResult r{CatalogGroup::fromJson(trip ? *trip : Json::object(), QStringLiteral("trip")),
-                            f.integerOr("converted", 0)};
+                            f.integerOr("converted", 0), f.integerOr("skipped", 0)};
     f.checkText("category_id");
     f.checkText("category_name");
-    f.checkInteger("skipped");
     f.checkFlag("clear_category");
     return r;
 }

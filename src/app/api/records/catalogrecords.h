@@ -44,6 +44,7 @@ struct CatalogGroup {
 struct CategoryConvertResult {
     CatalogGroup trip;
     qint64 converted = 0; // dives moved to the trip
+    qint64 skipped = 0;   // dives left where they were: already in another trip
 
     static CategoryConvertResult fromJson(const Json &json);
 };

@@ -500,8 +500,11 @@ QCoro::Task<> LogbookCatalogTabs::convertFlow(QString accessToken, CatalogGroup 
     std::function<void(CategoryConvertResult)> keep = [&result](CategoryConvertResult r) { result = std::move(r); };
     const bool converted = co_await act(std::move(task), std::move(keep), std::move(snack));
     if (!converted || !result) co_return;
-    showSnackBar(t("tripConvertOk", {{QStringLiteral("count"), QString::number(result->converted)},
-                                     {QStringLiteral("name"), result->trip.name}}));
+    // Dives already in another trip stay there; the diver is told how many.
+    CopyArgs args{{QStringLiteral("count"), QString::number(result->converted)},
+                  {QStringLiteral("name"), result->trip.name}};
+    if (result->skipped > 0) args.append({QStringLiteral("skipped"), QString::number(result->skipped)});
+    showSnackBar(t(result->skipped > 0 ? "tripConvertOkSkipped" : "tripConvertOk", args));
     // No globe reload: the dives keep their places.
     if (m_services.reloadPage) {
         QCoro::Task<> reloading = m_services.reloadPage();
