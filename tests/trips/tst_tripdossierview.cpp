@@ -159,11 +159,13 @@ private Q_SLOTS:
         const auto gate = openWithJournalHeld(tripDossierDives(20, true));
         QVERIFY(gate);
         // What the first frame with the rows drew: which rows showed and which were complete.
+        // Read as the frame takes the items over, while they hold still: with a render thread
+        // a frame is swapped while the items have moved on.
         QStringList shownBare, complete;
         bool seen = false;
         QQuickItem *scroll = m_harness->find(QStringLiteral("trip-dossier-scroll"));
         QVERIFY(scroll);
-        const auto connection = connect(m_harness->window(), &QQuickWindow::frameSwapped, this, [&] {
+        const auto connection = connect(m_harness->window(), &QQuickWindow::afterSynchronizing, this, [&] {
             if (seen || !m_harness->find(QStringLiteral("trip-journal-moment-d1"))) return;
             seen = true;
             const QRectF view(0, 0, scroll->width(), scroll->height());
@@ -175,7 +177,7 @@ private Q_SLOTS:
                 if (made) complete << id;
                 else if (row->mapRectToItem(scroll, row->boundingRect()).intersects(view)) shownBare << id;
             }
-        });
+        }, Qt::DirectConnection);
         gate->open();
         QVERIFY(m_harness->waitFor([&] { return seen; }));
         disconnect(connection);
@@ -207,11 +209,11 @@ private Q_SLOTS:
         };
         QStringList firstInView, firstBeyond;
         bool seen = false;
-        const auto connection = connect(m_harness->window(), &QQuickWindow::frameSwapped, this, [&] {
+        const auto connection = connect(m_harness->window(), &QQuickWindow::afterSynchronizing, this, [&] {
             if (seen || !m_harness->find(QStringLiteral("trip-journal-card-0"))) return;
             seen = true;
             cards(&firstInView, &firstBeyond);
-        });
+        }, Qt::DirectConnection);
         gate->open();
         QVERIFY(m_harness->waitFor([&] { return seen; }));
         disconnect(connection);
