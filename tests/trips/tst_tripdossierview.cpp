@@ -19,6 +19,7 @@
 #include "widgets/navigator/appnavigator.h"
 #include "widgets/screens/openscreens.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -46,14 +47,15 @@ QByteArray tripDossierMoments(int dives) {
     return QByteArray::fromStdString(out.dump());
 }
 
-// Dives d1…dN on June's first N days at nine, or all on the 11th an hour apart.
+// Dives d1…dN on June's first N days at nine, or all on the 11th an hour apart from one in
+// the night, by the local clock: the journal's days are local ones, in whatever zone.
 QByteArray tripDossierDives(int count, bool sameDay) {
     nlohmann::json items = nlohmann::json::array();
     for (int i = 1; i <= count; ++i) {
         const std::string id = QStringLiteral("d%1").arg(i).toStdString();
         const QString n = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
-        const QString at =
-            sameDay ? QStringLiteral("2024-06-11T%1:00:00Z").arg(n) : QStringLiteral("2024-06-%1T09:00:00Z").arg(n);
+        const QString at = sameDay ? QDateTime(QDate(2024, 6, 11), QTime(i, 0)).toUTC().toString(Qt::ISODate)
+                                   : QStringLiteral("2024-06-%1T09:00:00Z").arg(n);
         items.push_back(
             {{"id", id}, {"dive_id", id}, {"kind", "dive"}, {"occurred_at", at.toStdString()}, {"place", "Reef"}});
     }
