@@ -72,7 +72,7 @@ private Q_SLOTS:
         while (view && !view->inherits("QQuickFlickable")) view = view->parentItem();
         QVERIFY(view);
         const QStringList rows = {QStringLiteral("site-editor-photo-pick"), QStringLiteral("site-editor-library-media"),
-                                  QStringLiteral("site-editor-country-label"), QStringLiteral("site-editor-alt-0..850"),
+                                  QStringLiteral("site-editor-label-country"), QStringLiteral("site-editor-alt-0..850"),
                                   QStringLiteral("site-editor-alt-850..1650"), QStringLiteral("site-editor-map")};
         const auto rowsApart = [&]() -> QString {
             for (int i = 0; i < rows.size(); ++i)
@@ -116,6 +116,24 @@ private Q_SLOTS:
             }
             QVERIFY2(apart == 0, qPrintable(QStringLiteral("%1 pixels of the form differ at %2").arg(apart).arg(down)));
         }
+
+        // The map scrolled until its pin lies under the footer: nothing of the pin shows
+        // outside the form, where it is drawn as it is with the pin hidden.
+        QQuickItem *pin = harness.find(QStringLiteral("site-map-pin"));
+        QVERIFY(pin);
+        const qreal below = pin->mapToScene(QPointF(0, 0)).y() - (form.bottom() + 12);
+        view->setProperty("contentY", view->property("contentY").toReal() + below);
+        QTest::qWait(400);
+        harness.settle();
+        const QRectF pinAt = pin->mapRectToScene(pin->boundingRect());
+        QVERIFY2(pinAt.top() > form.bottom(), qPrintable(QStringLiteral("the pin at %1").arg(pinAt.top())));
+        const QImage withPin = harness.grab();
+        pin->setOpacity(0);
+        harness.settle();
+        const QImage withoutPin = harness.grab();
+        pin->setOpacity(1);
+        const QRect outside = pinAt.toAlignedRect().adjusted(-4, -4, 4, 4) & QRect(QPoint(), QSize(900, 700));
+        QCOMPARE(siteFormPixelsApart(withPin, withoutPin, outside), 0);
     }
 };
 

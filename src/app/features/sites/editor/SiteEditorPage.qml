@@ -283,7 +283,7 @@ FocusScope {
                         }
                     }
 
-                    PelarText { objectName: "site-editor-country-label"; role: "fieldLabel"; text: Copy.t("country") }
+                    PelarText { objectName: "site-editor-label-country"; role: "fieldLabel"; text: Copy.t("country") }
                     PelarTextField {
                         objectName: "site-editor-country"
                         Layout.fillWidth: true
