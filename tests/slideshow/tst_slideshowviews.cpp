@@ -20,6 +20,7 @@
 #include <QJsonObject>
 #include <QQuickItem>
 #include <QTest>
+#include <memory>
 
 using testing::FakeReply;
 using testing::FakeRequest;
@@ -247,12 +248,19 @@ private Q_SLOTS:
     void updatesGoOutOneAtATime() {
         Shots s(3, 2, QString::fromUtf8("{\"items\":[{\"active\":true,\"id\":7,\"url\":\"https://pelarvinde.test/slideshows/abc\",\"selection\":[\"d3\",\"d2\",\"d1\"]}]}"));
         QVERIFY(s.state->linkOn());
-        // Slow answers: the later changes wait for the update on its way.
-        s.fake.route("PUT", QStringLiteral("/me/slideshow-links/{id}"),
-                     FakeReply::json(200, "{\"active\":true,\"id\":\"7\",\"url\":\"https://pelarvinde.test/slideshows/abc\"}").after(150));
+        // The first update's answer held back: the later changes wait for the update on its
+        // way, however long the clicks take.
+        const auto held = std::make_shared<testing::ReplyGate>();
+        FakeReply answer = FakeReply::json(200, "{\"active\":true,\"id\":\"7\",\"url\":\"https://pelarvinde.test/slideshows/abc\"}");
+        answer.gate = held;
+        s.fake.route("PUT", QStringLiteral("/me/slideshow-links/{id}"), answer);
         QVERIFY(s.harness.click(QStringLiteral("slideshow-shot-d1-d1m2")));
         QVERIFY(s.harness.click(QStringLiteral("slideshow-shot-d2-d2m2")));
         QVERIFY(s.harness.click(QStringLiteral("slideshow-shot-d3-d3m2")));
+        QVERIFY(s.harness.waitFor([&] { return s.count("PUT") == 1; }, 5000));
+        QTest::qWait(200);
+        QCOMPARE(s.count("PUT"), 1);
+        held->open();
         QVERIFY(s.harness.waitFor([&] { return s.count("PUT") == 2 && !s.state->property("linkBusy").toBool(); }, 5000));
         QTest::qWait(400);
         QCOMPARE(s.count("PUT"), 2);
@@ -411,7 +419,8 @@ private Q_SLOTS:
         QCOMPARE(slideshowDepthLabel(std::nullopt), QStringLiteral("—"));
         QCOMPARE(slideshowDepthLabel(18.02), QStringLiteral("18 m"));
         QCOMPARE(slideshowDepthLabel(18.5), QStringLiteral("18.5 m"));
-        const Instant when = Instant::fromMsecs(QDateTime(QDate(2024, 3, 12), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch());
+        // Noon by the local clock, whose day the label gives in any zone.
+        const Instant when = Instant::fromMsecs(QDateTime(QDate(2024, 3, 12), QTime(12, 0)).toMSecsSinceEpoch());
         QCOMPARE(slideshowDateLabel(when, QStringLiteral("en")), QStringLiteral("Mar 12, 2024"));
         QCOMPARE(slideshowDateLabel(when, QString()), QStringLiteral("12 mrt 2024"));
     }

@@ -14,6 +14,7 @@
 #include "media/mediapick.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QImage>
 #include <QImageReader>
 #include <QJsonArray>
@@ -45,7 +46,8 @@ QByteArray storyJpeg(int w, int h) {
 QByteArray diveJson() {
     return QJsonDocument(QJsonObject{{"id", "d1"},
                                      {"number", 7},
-                                     {"started_at", "2024-03-12T12:00:00Z"},
+                                     // Noon by the local clock: its day is the card's in any zone.
+                                     {"started_at", QDateTime(QDate(2024, 3, 12), QTime(12, 0)).toUTC().toString(Qt::ISODate)},
                                      {"duration_s", 42 * 60},
                                      {"site_name", " Blue Hole "},
                                      {"site_latitude", 52.1},

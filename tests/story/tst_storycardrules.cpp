@@ -25,7 +25,8 @@ StoryCardView blueHole() {
     view.title = QStringLiteral("Blue Hole");
     view.maxDepthM = 31.5;
     view.durationS = 42 * 60;
-    view.startedAt = Instant::fromDateTime(QDateTime(QDate(2024, 3, 12), QTime(12, 0), Qt::UTC));
+    // At noon by the local clock: the card says the day the diver lived it, in any zone.
+    view.startedAt = Instant::fromDateTime(QDateTime(QDate(2024, 3, 12), QTime(12, 0)));
     view.locale = QStringLiteral("en");
     return view;
 }

@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
+#include <memory>
 
 namespace testing {
 
@@ -96,6 +98,54 @@ bool checkAccessibleNames(QQuickItem *root) {
     const QStringList faults = inaccessibleItems(root);
     if (!faults.isEmpty()) qWarning().noquote() << "Not named for a screen reader:" << faults.join(QStringLiteral("; "));
     return faults.isEmpty();
+}
+
+int seeThroughPixels(QQuickItem *item, const QRectF &area) {
+    QQuickWindow *window = item ? item->window() : nullptr;
+    QQmlEngine *engine = item ? qmlEngine(item) : nullptr;
+    if (!window || !engine || !item->parentItem()) return -1;
+    const auto drawn = [window] {
+        QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+        window->update();
+        swapped.wait(500);
+        return window->grabWindow();
+    };
+    const QImage before = drawn();
+    QQmlComponent component(engine);
+    component.setData("import QtQuick\nRectangle { color: '#ff00ff' }", QUrl());
+    std::unique_ptr<QQuickItem> cover(qobject_cast<QQuickItem *>(component.create()));
+    if (!cover) return -1;
+    QQuickItem *parent = item->parentItem();
+    cover->setParentItem(parent);
+    cover->setSize(parent->size());
+    cover->setZ(item->z());
+    cover->stackBefore(item);
+    const QImage covered = drawn();
+    cover.reset();
+    const QImage after = drawn();
+    const qreal ratio = before.devicePixelRatio();
+    const QRect pixels = QRectF(area.topLeft() * ratio, area.size() * ratio).toAlignedRect() & before.rect();
+    const auto distance = [](QRgb a, QRgb b) {
+        return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+    };
+    int through = 0;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            const QRgb was = before.pixel(x, y);
+            if (distance(was, after.pixel(x, y)) <= 3 && distance(was, covered.pixel(x, y)) > 12) ++through;
+        }
+    return through;
+}
+
+QString shownToolTip(QQuickWindow *window) {
+    if (!window) return {};
+    QQmlEngine *engine = nullptr;
+    for (QQuickItem *child : window->contentItem()->childItems())
+        if ((engine = qmlEngine(child))) break;
+    // Qt Quick Controls keeps the tip that ToolTip's attached properties share on the engine.
+    QObject *tip = engine ? engine->property("_q_QQuickToolTip").value<QObject *>() : nullptr;
+    if (!tip || !tip->property("opened").toBool()) return {};
+    return tip->property("text").toString();
 }
 
 QQuickItem *findKeyedItem(QQuickItem *item, const QString &key) {

@@ -37,6 +37,14 @@ bool looksLikeKey(const QString &name);
 QStringList inaccessibleItems(QQuickItem *root);
 // For QVERIFY: true when inaccessibleItems finds nothing; otherwise it warns with the list.
 bool checkAccessibleNames(QQuickItem *root);
+// The pixels of `area` (window coordinates) through which what lies beneath `item` shows:
+// those that change when a loud colour covers everything drawn before the item, and stay
+// when nothing changed. Zero for an item that paints the area opaquely.
+int seeThroughPixels(QQuickItem *item, const QRectF &area);
+
+// The text of the tool tip open in the window (the one tip its controls share), or empty
+// when none is open.
+QString shownToolTip(QQuickWindow *window);
 
 // Shows one view of the application in a real (offscreen) window so that a test drives it
 // as a user would: controls are found by their key (objectName), clicked, typed into.
@@ -87,6 +95,7 @@ public:
     QString focusedKey() const;
     // inaccessibleItems over the whole window, popups included.
     QStringList inaccessibleItems() const;
+    QString shownToolTip() const { return testing::shownToolTip(window()); }
 
     // Runs the event loop until the condition holds; false after the limit.
     bool waitFor(const std::function<bool()> &condition, int limitMs = 5000);

@@ -1,4 +1,5 @@
 #include "fakeplatform.h"
+#include "qmlharness.h"
 #include "rootview.h"
 #include "testregistry.h"
 #include "theme/apptheme.h"
@@ -146,6 +147,25 @@ private Q_SLOTS:
         QVERIFY(!flat->findChild<QQuickItem *>(QStringLiteral("glass-panel-surface"))->clip());
         // A sheet hides its lower corners below its edge.
         QVERIFY(view.find("sheet")->findChild<QQuickItem *>(QStringLiteral("glass-panel-surface"))->clip());
+    }
+
+    // Thin glass over a word: where the glass blurs, it shows the blurred backdrop under its
+    // tint; where it cannot (the software renderer has no blur), its tint is drawn opaque.
+    // Either way nothing of what lies beneath the panel shows through it.
+    void glassShowsNothingOfWhatLiesBeneath() {
+        testing::FakePlatform fake;
+        View view("Rectangle { id: ground; anchors.fill: parent; color: 'gray' }\n"
+                  "Text { x: 110; y: 110; text: 'beneath'; font.pixelSize: 48 }\n"
+                  "GlassPanel { objectName: 'glass'; x: 100; y: 50; width: 200; height: 200; behind: ground;"
+                  " color: Qt.rgba(1, 1, 1, 0.3); blur: 12 }");
+        QVERIFY(view.window);
+        QVERIFY(QTest::qWaitForWindowExposed(view.window.get()));
+        auto *glass = view.find("glass");
+        if (glass->property("blurs").toBool()) {
+            auto *blur = view.find("glass-panel-blur");
+            QTRY_COMPARE(blur->property("status").toInt(), 1); // Loader.Ready
+        }
+        QCOMPARE(testing::seeThroughPixels(glass, QRectF(130, 80, 140, 140)), 0);
     }
 
     void glassBlurSoftensWhatLiesBehindInsideTheRoundedOutline() {

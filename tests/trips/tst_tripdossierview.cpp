@@ -19,6 +19,7 @@
 #include "widgets/navigator/appnavigator.h"
 #include "widgets/screens/openscreens.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -46,14 +47,15 @@ QByteArray tripDossierMoments(int dives) {
     return QByteArray::fromStdString(out.dump());
 }
 
-// Dives d1…dN on June's first N days at nine, or all on the 11th an hour apart.
+// Dives d1…dN on June's first N days at nine, or all on the 11th an hour apart from one in
+// the night, by the local clock: the journal's days are local ones, in whatever zone.
 QByteArray tripDossierDives(int count, bool sameDay) {
     nlohmann::json items = nlohmann::json::array();
     for (int i = 1; i <= count; ++i) {
         const std::string id = QStringLiteral("d%1").arg(i).toStdString();
         const QString n = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
-        const QString at =
-            sameDay ? QStringLiteral("2024-06-11T%1:00:00Z").arg(n) : QStringLiteral("2024-06-%1T09:00:00Z").arg(n);
+        const QString at = sameDay ? QDateTime(QDate(2024, 6, 11), QTime(i, 0)).toUTC().toString(Qt::ISODate)
+                                   : QStringLiteral("2024-06-%1T09:00:00Z").arg(n);
         items.push_back(
             {{"id", id}, {"dive_id", id}, {"kind", "dive"}, {"occurred_at", at.toStdString()}, {"place", "Reef"}});
     }
@@ -159,11 +161,13 @@ private Q_SLOTS:
         const auto gate = openWithJournalHeld(tripDossierDives(20, true));
         QVERIFY(gate);
         // What the first frame with the rows drew: which rows showed and which were complete.
+        // Read as the frame takes the items over, while they hold still: with a render thread
+        // a frame is swapped while the items have moved on.
         QStringList shownBare, complete;
         bool seen = false;
         QQuickItem *scroll = m_harness->find(QStringLiteral("trip-dossier-scroll"));
         QVERIFY(scroll);
-        const auto connection = connect(m_harness->window(), &QQuickWindow::frameSwapped, this, [&] {
+        const auto connection = connect(m_harness->window(), &QQuickWindow::afterSynchronizing, this, [&] {
             if (seen || !m_harness->find(QStringLiteral("trip-journal-moment-d1"))) return;
             seen = true;
             const QRectF view(0, 0, scroll->width(), scroll->height());
@@ -175,7 +179,7 @@ private Q_SLOTS:
                 if (made) complete << id;
                 else if (row->mapRectToItem(scroll, row->boundingRect()).intersects(view)) shownBare << id;
             }
-        });
+        }, Qt::DirectConnection);
         gate->open();
         QVERIFY(m_harness->waitFor([&] { return seen; }));
         disconnect(connection);
@@ -207,11 +211,11 @@ private Q_SLOTS:
         };
         QStringList firstInView, firstBeyond;
         bool seen = false;
-        const auto connection = connect(m_harness->window(), &QQuickWindow::frameSwapped, this, [&] {
+        const auto connection = connect(m_harness->window(), &QQuickWindow::afterSynchronizing, this, [&] {
             if (seen || !m_harness->find(QStringLiteral("trip-journal-card-0"))) return;
             seen = true;
             cards(&firstInView, &firstBeyond);
-        });
+        }, Qt::DirectConnection);
         gate->open();
         QVERIFY(m_harness->waitFor([&] { return seen; }));
         disconnect(connection);

@@ -14,6 +14,7 @@
 
 #include <QPointer>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 #include <cmath>
 #include <memory>
@@ -140,6 +141,43 @@ private Q_SLOTS:
         harness.clickAt(QPointF(2, 2));
         QVERIFY(harness.waitFor([&] { return *result.done; }));
         QVERIFY(harness.waitFor([&] { return watched.isNull(); }, 3000));
+    }
+
+    // A control stays under the pointer when its click opens a page or a sheet over it: the
+    // tip it showed goes as the route comes, in place of staying over what the click opened.
+    void aToolTipGoesWithTheClickThatOpensARoute_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("page") << int(NavigatorRoute::Page);
+        QTest::newRow("sheet") << int(NavigatorRoute::Sheet);
+    }
+    void aToolTipGoesWithTheClickThatOpensARoute() {
+        QFETCH(int, kind);
+        testing::QmlHarness harness(QSize(600, 400));
+        AppNavigator navigator;
+        QVERIFY2(harness.loadData("import QtQuick\nimport QtQuick.Controls.Basic\nimport Pelarvinde\n"
+                                  "NavigatorHost { PelarButton { objectName: 'print'; text: 'Print';"
+                                  " ToolTip.visible: hovered; ToolTip.text: 'Print logbook' } }",
+                                  {{QStringLiteral("navigator"), QVariant::fromValue<QObject *>(&navigator)}}),
+                 qPrintable(harness.error()));
+        QQuickItem *button = harness.find(QStringLiteral("print"));
+        QVERIFY(button);
+        const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+        QTest::mouseMove(harness.window(), QPoint(590, 390));
+        QTest::mouseMove(harness.window(), centre);
+        QVERIFY(harness.waitFor([&] { return harness.shownToolTip() == QStringLiteral("Print logbook"); }));
+        // What the click opens, as a show routine would.
+        QVERIFY(harness.click(QStringLiteral("print")));
+        RouteSpec routeSpec;
+        routeSpec.typeName = QStringLiteral("BusyBlock");
+        routeSpec.look.kind = NavigatorRoute::Kind(kind);
+        QVERIFY(navigator.push(routeSpec));
+        harness.settle();
+        QVERIFY2(harness.waitFor([&] { return harness.shownToolTip().isEmpty(); }, 1500),
+                 qPrintable(harness.shownToolTip()));
+        // Still under the pointer, it shows nothing over the route while that stays.
+        QTest::mouseMove(harness.window(), centre + QPoint(1, 0));
+        QTest::qWait(300);
+        QCOMPARE(harness.shownToolTip(), QString());
     }
 
     void aRouteThatMustStayIgnoresDismissal() {

@@ -21,8 +21,13 @@ Item {
     property Item behind: AppTheme.backdrop
 
     // An opaque fill hides any blur under it: none is drawn.
-    readonly property bool blurs: blur > 0 && behind !== null && color.a < 1
-                                  && GraphicsInfo.api !== GraphicsInfo.Software
+    readonly property bool wantsBlur: blur > 0 && behind !== null && color.a < 1
+    readonly property bool blurs: wantsBlur && GraphicsInfo.api !== GraphicsInfo.Software
+    // Glass meant to blur that draws no blur (the software renderer has none, and a blur is
+    // ready a moment after its panel) would show whatever lies beneath through its thin
+    // tint: its tint is drawn opaque instead.
+    readonly property color fill: wantsBlur && !(blurs && blurLayer.status === Loader.Ready)
+                                  ? Qt.alpha(color, 1) : color
 
     implicitWidth: inner.childrenRect.width + 2 * inset
     implicitHeight: inner.childrenRect.height + 2 * inset
@@ -50,7 +55,7 @@ Item {
             width: parent.width
             height: parent.height + panel.bottomOverhang
             radius: panel.borderRadius
-            color: panel.color
+            color: panel.fill
             border.width: AppTheme.hairline
             border.color: AppTheme.surfaces.panelBorder
         }

@@ -18,7 +18,6 @@ class HorizonLook : public QObject {
     Q_PROPERTY(QColor tealPill MEMBER tealPill CONSTANT)
     Q_PROPERTY(QColor darkBase MEMBER darkBase CONSTANT)
     Q_PROPERTY(QColor bannerShade MEMBER bannerShade CONSTANT)
-    Q_PROPERTY(QColor darkTint MEMBER darkTint CONSTANT)
     Q_PROPERTY(QColor white MEMBER white CONSTANT)
     Q_PROPERTY(double ruleHeight MEMBER ruleHeight CONSTANT)
     Q_PROPERTY(double bannerHeight MEMBER bannerHeight CONSTANT)
@@ -53,8 +52,6 @@ public:
     QColor tealPill = QColor::fromRgbF(0x14 / 255.0, 0xB8 / 255.0, 0xA6 / 255.0, 0.92);
     QColor darkBase{0x0B, 0x1C, 0x2C};
     QColor bannerShade = QColor::fromRgbF(0x0B / 255.0, 0x1C / 255.0, 0x2C / 255.0, 0.8);
-    // The glass tint of the dark theme: a see-through dark blue.
-    QColor darkTint = QColor::fromRgbF(0x0B / 255.0, 0x1C / 255.0, 0x2C / 255.0, 0.9);
     QColor white{0xFF, 0xFF, 0xFF};
     double ruleHeight = 3;
     double bannerHeight = 112;

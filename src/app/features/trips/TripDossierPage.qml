@@ -543,9 +543,11 @@ FocusScope {
                             function onRowsAboutToBeInserted() { journal.rowsDrawn = false }
                             function onModelAboutToBeReset() { journal.rowsDrawn = false }
                         }
+                        // Started as the next frame takes the items over; a frame drawn on
+                        // the render thread may be swapped after the rows came but without them.
                         Connections {
                             target: journal.rowsDrawn ? null : page.Window.window
-                            function onFrameSwapped() { restOfRows.restart() }
+                            function onAfterAnimating() { restOfRows.restart() }
                         }
                         Timer {
                             id: restOfRows

@@ -70,31 +70,36 @@ Item {
         anchors.fill: parent
         active: view.has3d
         sourceComponent: View3D {
+            id: scene
             objectName: "globe-view3d"
+            readonly property GlobeController globe: view.controller
             environment: SceneEnvironment {
                 backgroundMode: SceneEnvironment.Transparent
                 antialiasingMode: SceneEnvironment.NoAA
             }
+            // An orthographic camera draws the same at any distance, but must stay outside
+            // the sphere, which at the closest zoom of a large window is thousands of
+            // pixels across: one inside it sees only the sphere's back faces, culled.
             OrthographicCamera {
-                z: 2000
-                clipFar: 10000
+                z: scene.globe.sphereRadius + 1000
+                clipFar: 2 * scene.globe.sphereRadius + 2000
             }
             DirectionalLight {
                 eulerRotation.x: -18
                 eulerRotation.y: -28
                 brightness: 0.9
-                ambientColor: view.controller.ambientColor
+                ambientColor: scene.globe.ambientColor
             }
             Node {
-                eulerRotation.x: view.controller.latitude
+                eulerRotation.x: scene.globe.latitude
                 Model {
                     source: "#Sphere"
-                    readonly property real s: view.controller.sphereRadius / 50
+                    readonly property real s: scene.globe.sphereRadius / 50
                     scale: Qt.vector3d(s, s, s)
-                    eulerRotation.y: -view.controller.longitude
+                    eulerRotation.y: -scene.globe.longitude
                     materials: PrincipledMaterial {
                         baseColorMap: Texture {
-                            source: view.controller.textureUrl
+                            source: scene.globe.textureUrl
                         }
                         roughness: 0.9
                         metalness: 0

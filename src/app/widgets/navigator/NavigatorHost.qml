@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Pelarvinde
 
 // Hosts the application's navigator over the root view's own content: routes stack
@@ -31,6 +32,14 @@ FocusScope {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         snackBars: host.navigator ? host.navigator.snackBars : null
+    }
+
+    // The control a click or a key pressed stays under the pointer while the route it
+    // opened or closed comes or goes, and would keep its tip over what it opened: the tip
+    // goes with the change. Pointing at a control anew shows its tip again.
+    Connections {
+        target: host.navigator
+        function onStackChanged() { host.ToolTip.toolTip.close() }
     }
 
     onNavigatorChanged: if (navigator) navigator.attach(layer)

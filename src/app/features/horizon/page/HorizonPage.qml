@@ -22,7 +22,9 @@ FocusScope {
         anchors.fill: parent
         panelKey: "horizon-bevel"
         sigma: 20
-        color: AppTheme.dark ? HorizonLook.darkTint : SheetLayout.overlayGlassFill(false)
+        // Opaque: the cards lie over the globe's title, chips and buttons, and no blur is
+        // sure to hide them.
+        color: SheetLayout.overlayPageFill(AppTheme.dark)
 
         ColumnLayout {
             anchors.fill: parent

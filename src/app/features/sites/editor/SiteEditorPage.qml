@@ -89,6 +89,15 @@ FocusScope {
             state: root.state
             route: root.route
 
+            // The form's own ground, scrolled with it: the software renderer redraws where a
+            // row was only while something there moves, and left the photo buttons and the
+            // country label that scrolled out of the view across the altitude row.
+            Rectangle {
+                width: hero.width
+                height: form.y + form.height
+                color: AppTheme.colors.background
+            }
+
             ColumnLayout {
                 id: form
                 objectName: root.state.viewKey
@@ -284,7 +293,7 @@ FocusScope {
                         }
                     }
 
-                    PelarText { role: "fieldLabel"; text: Copy.t("country") }
+                    PelarText { objectName: "site-editor-label-country"; role: "fieldLabel"; text: Copy.t("country") }
                     PelarTextField {
                         id: countryField
                         objectName: "site-editor-country"
