@@ -12,7 +12,8 @@ import Pelarvinde
 // "explore", "fish", "sailing", "store", "label", "addphoto", "qr", "groups", "pin", "dashboard",
 // "insights", "inventory", "slideshow", "print", "search", "calendar". Logbook rows: "heart", "heartFilled",
 // "verified", "profile", "diver", "moreVert", "edit", "view", "send", "directions". Chat: "chat", "smile",
-// "keyboard", "clock". Maps: "location".
+// "keyboard", "clock". Maps: "location". Conditions: "sun", "partly", "cloud", "neutral", "fog",
+// "drizzle", "rain", "snow", "thunder", "waves", "air", "water", "navigation".
 Item {
     id: icon
     property string name: ""
