@@ -125,6 +125,7 @@ private Q_SLOTS:
         // The columns fill the grid's width.
         QVERIFY(qAbs(columns * first.width() + (columns - 1) * 10 - grid->width()) < 0.5);
         QVERIFY(f.harness.click(QStringLiteral("life-collection-back")));
+        QVERIFY(f.harness.waitFor([&] { return !f.harness.isShown(QStringLiteral("life-collection-page")); }, 15'000));
         testing::await(std::move(shown));
     }
 
