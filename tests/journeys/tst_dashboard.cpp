@@ -165,6 +165,8 @@ private Q_SLOTS:
         QVERIFY2(j.press(QStringLiteral("dashboard-species")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("life-collection-page")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("life-collection-count")), j.why());
+        j.wait(300);
+        j.shoot(QStringLiteral("life-collection"));
         QVERIFY2(species.contains(j.text(QStringLiteral("life-collection-count")).section(QLatin1Char(' '), 0, 0)),
                  qPrintable(species + QStringLiteral(" / ") + j.text(QStringLiteral("life-collection-count"))));
         j.key(Qt::Key_Escape);
