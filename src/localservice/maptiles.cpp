@@ -179,9 +179,135 @@ QColor bilinear(const QImage &texture, double fx, double fy) {
     return QColor(mix(qRed), mix(qGreen), mix(qBlue));
 }
 
+// A grain in [-1, 1] on a lattice, smooth between its points, the same wherever it is drawn.
+double latticeValue(qint64 ix, qint64 iy) {
+    quint64 h = quint64(ix) * 0x9E3779B97F4A7C15ULL ^ quint64(iy) * 0xC2B2AE3D27D4EB4FULL;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ULL;
+    h ^= h >> 32;
+    return double(h & 0xFFFF) / 32767.5 - 1;
+}
+
+double grain(double x, double y) {
+    const double fx = std::floor(x), fy = std::floor(y);
+    const double ax = x - fx, ay = y - fy;
+    const double sx = ax * ax * (3 - 2 * ax), sy = ay * ay * (3 - 2 * ay);
+    const auto ix = qint64(fx), iy = qint64(fy);
+    const double top = latticeValue(ix, iy) * (1 - sx) + latticeValue(ix + 1, iy) * sx;
+    const double bottom = latticeValue(ix, iy + 1) * (1 - sx) + latticeValue(ix + 1, iy + 1) * sx;
+    return top * (1 - sy) + bottom * sy;
+}
+
+// A box blur of a grey picture, along the rows and then the columns.
+QImage blurred(const QImage &grey, int radius) {
+    const int w = grey.width(), h = grey.height();
+    std::vector<int> pass(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const uchar *line = grey.constScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            int sum = 0, n = 0;
+            for (int k = std::max(0, x - radius); k <= std::min(w - 1, x + radius); ++k, ++n) sum += line[k];
+            pass[size_t(y) * size_t(w) + size_t(x)] = sum / n;
+        }
+    }
+    QImage out(w, h, QImage::Format_Grayscale8);
+    for (int y = 0; y < h; ++y) {
+        uchar *line = out.scanLine(y);
+        for (int x = 0; x < w; ++x) {
+            int sum = 0, n = 0;
+            for (int k = std::max(0, y - radius); k <= std::min(h - 1, y + radius); ++k, ++n)
+                sum += pass[size_t(k) * size_t(w) + size_t(x)];
+            line[x] = uchar(sum / n);
+        }
+    }
+    return out;
+}
+
+QRgb mixed(QRgb a, QRgb b, double t) {
+    const auto ch = [t](int x, int y) { return std::clamp(int(std::lround(x + (y - x) * t)), 0, 255); };
+    return qRgb(ch(qRed(a), qRed(b)), ch(qGreen(a), qGreen(b)), ch(qBlue(a), qBlue(b)));
+}
+
+// Where the texture is coarser than the picture (a site or a trip seen close), the picture
+// would be a blur of a few of its pixels: the shapes draw the coast instead, the land and
+// the sea keep the texture's colour where it agrees with them, the sea pales into shallows
+// along the coast, and a fine grain keeps it from looking flat. `grainAt` gives a pixel's
+// place on the grain's lattice.
+void addCoast(QImage &picture, const QImage &mask, const std::function<QPointF(int, int)> &grainAt) {
+    const QImage near = blurred(blurred(mask, std::max(2, picture.width() / 48)), std::max(2, picture.width() / 48));
+    const QRgb sand = qRgb(0x9C, 0x93, 0x6C), deep = qRgb(0x1C, 0x4C, 0x6E), shallow = qRgb(0x4E, 0xB4, 0xAB);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        const uchar *land = mask.constScanLine(y);
+        const uchar *coast = near.constScanLine(y);
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb t = line[x];
+            const bool seaLike = qBlue(t) > qRed(t) + 20;
+            const QRgb ground = seaLike ? sand : t;
+            const QRgb water = mixed(seaLike ? t : deep, shallow, std::clamp(coast[x] / 255.0 * 1.6, 0.0, 1.0) * 0.7);
+            QRgb c = mixed(water, ground, land[x] / 255.0);
+            const QPointF at = grainAt(x, y);
+            const double g = 1 + 0.07 * grain(at.x(), at.y()) + 0.04 * grain(at.x() * 3.1, at.y() * 3.1);
+            c = qRgb(std::clamp(int(qRed(c) * g), 0, 255), std::clamp(int(qGreen(c) * g), 0, 255),
+                     std::clamp(int(qBlue(c) * g), 0, 255));
+            line[x] = c;
+        }
+    }
+}
+
+// How many of the picture's pixels one pixel of the texture spans, for pixels per degree.
+double magnification(const QImage &texture, double pixelsPerDegree) {
+    return texture.isNull() ? 0 : pixelsPerDegree / (texture.width() / 360.0);
+}
+
 } // namespace maptiles
 
 using namespace maptiles;
+
+QImage MapArt::landMask(int width, int height, const QRectF &unitView,
+                        QPointF (*toPixel)(const QPointF &, const void *), const void *place) const {
+    QImage mask(width, height, QImage::Format_Grayscale8);
+    mask.fill(0);
+    QPainterPath land;
+    land.setFillRule(Qt::WindingFill);
+    const double lo = -margin, hiX = width + margin, hiY = height + margin;
+    for (const Line &ring : m_land) {
+        if (!ring.bounds.intersects(unitView)) continue;
+        std::vector<QPointF> points;
+        points.reserve(ring.points.size());
+        for (const QPointF &p : ring.points) points.push_back(toPixel(p, place));
+        if (!unitView.contains(ring.bounds)) {
+            points = clipEdge(points, [lo](const QPointF &p) { return p.x() >= lo; },
+                              [lo](const QPointF &a, const QPointF &b) {
+                                  const double t = (lo - a.x()) / (b.x() - a.x());
+                                  return QPointF(lo, a.y() + t * (b.y() - a.y()));
+                              });
+            points = clipEdge(points, [hiX](const QPointF &p) { return p.x() <= hiX; },
+                              [hiX](const QPointF &a, const QPointF &b) {
+                                  const double t = (hiX - a.x()) / (b.x() - a.x());
+                                  return QPointF(hiX, a.y() + t * (b.y() - a.y()));
+                              });
+            points = clipEdge(points, [lo](const QPointF &p) { return p.y() >= lo; },
+                              [lo](const QPointF &a, const QPointF &b) {
+                                  const double t = (lo - a.y()) / (b.y() - a.y());
+                                  return QPointF(a.x() + t * (b.x() - a.x()), lo);
+                              });
+            points = clipEdge(points, [hiY](const QPointF &p) { return p.y() <= hiY; },
+                              [hiY](const QPointF &a, const QPointF &b) {
+                                  const double t = (hiY - a.y()) / (b.y() - a.y());
+                                  return QPointF(a.x() + t * (b.x() - a.x()), hiY);
+                              });
+        }
+        addThinned(land, points, true);
+    }
+    QPainter painter(&mask);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawPath(land);
+    painter.end();
+    return mask;
+}
 
 const MapArt &MapArt::shared() {
     static const MapArt art = load(QStringLiteral(PELARVINDE_MAP_SHAPES), QStringLiteral(PELARVINDE_MAP_TEXTURE));
@@ -314,6 +440,18 @@ QImage MapArt::imageryTile(int z, int x, int y) const {
         auto *line = reinterpret_cast<QRgb *>(tile.scanLine(j));
         for (int i = 0; i < tileSize; ++i) line[i] = bilinear(m_texture, columns[size_t(i)], fy).rgb();
     }
+    if (hasShapes() && magnification(m_texture, scale / 360) >= 2) {
+        struct Place {
+            double scale, ox, oy;
+        } place{scale, double(x) * tileSize, double(y) * tileSize};
+        const QRectF unitView((place.ox - margin) / scale, (place.oy - margin) / scale, (tileSize + 2 * margin) / scale,
+                              (tileSize + 2 * margin) / scale);
+        const QImage mask = landMask(tileSize, tileSize, unitView, [](const QPointF &p, const void *at) {
+            const auto *pl = static_cast<const Place *>(at);
+            return QPointF(p.x() * pl->scale - pl->ox, p.y() * pl->scale - pl->oy);
+        }, &place);
+        addCoast(tile, mask, [&place](int i, int j) { return QPointF((place.ox + i) / 5, (place.oy + j) / 5); });
+    }
     return tile;
 }
 
@@ -333,6 +471,22 @@ QImage MapArt::imageryExport(double west, double south, double east, double nort
             const double lon = west + (i + 0.5) / width * (east - west);
             line[i] = bilinear(m_texture, (lon + 180) / 360 * w - 0.5, fy).rgb();
         }
+    }
+    if (hasShapes() && magnification(m_texture, width / (east - west)) >= 2) {
+        struct Place {
+            double west, north, perLon, perLat;
+        } place{west, north, width / (east - west), height / (north - south)};
+        const QPointF corner = unitMercator(west, north), opposite = unitMercator(east, south);
+        const QRectF unitView = QRectF(corner, opposite).normalized().adjusted(-1e-6, -1e-6, 1e-6, 1e-6);
+        const QImage mask = landMask(width, height, unitView, [](const QPointF &p, const void *at) {
+            const auto *pl = static_cast<const Place *>(at);
+            const double lon = p.x() * 360 - 180;
+            const double lat = std::atan(std::sinh(pi * (1 - 2 * p.y()))) * 180 / pi;
+            return QPointF((lon - pl->west) * pl->perLon, (pl->north - lat) * pl->perLat);
+        }, &place);
+        // The grain about as fine in either shape of picture.
+        const double cell = std::max(width, height) / 160.0;
+        addCoast(picture, mask, [cell](int i, int j) { return QPointF(i / cell, j / cell); });
     }
     return picture;
 }

@@ -37,6 +37,11 @@ public:
     };
 
 private:
+    // The land of the unit-square view as the picture's pixels: 255 on land, 0 at sea,
+    // its edges smoothed; `toPixel` places a point of the unit square on the picture.
+    QImage landMask(int width, int height, const QRectF &unitView, QPointF (*toPixel)(const QPointF &, const void *),
+                    const void *place) const;
+
     std::vector<Line> m_land;    // closed rings
     std::vector<Line> m_borders; // the arcs two countries share
     QImage m_texture;            // RGB32

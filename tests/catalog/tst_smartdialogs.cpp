@@ -234,6 +234,35 @@ private Q_SLOTS:
         QCOMPARE(m_fake->count("POST", "/trips"), 0);
     }
 
+    // A country's dives go to the trip the diver picks in the list, by keyboard.
+    void aCountrysDivesGoToTheTripPickedInTheList() {
+        QList<DiveListItem> dives{dive("a", QDate(2024, 3, 9), QTime(8, 0), "eg"), dive("b", QDate(2024, 3, 10), QTime(8, 0), "EG")};
+        CatalogGroup redSea;
+        redSea.id = QStringLiteral("rs");
+        redSea.kind = QStringLiteral("trip");
+        redSea.name = QStringLiteral("Red Sea");
+        openTrips(dives, {redSea});
+        QVERIFY(m_harness->click(QStringLiteral("smart-trip-mode-country")));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("smart-trip-cluster-0")));
+        QVERIFY(!m_harness->isShown(QStringLiteral("smart-trip-assign-trip")));
+        QVERIFY(m_harness->click(QStringLiteral("smart-trip-cluster-0")));
+        QVERIFY(m_harness->click(QStringLiteral("smart-trip-country-assign")));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("smart-trip-assign-trip")));
+        QCOMPARE(m_harness->property(QStringLiteral("smart-trip-assign-trip"), "displayText").toString(),
+                 l10n::t("smartTripPickTrip"));
+        m_harness->find(QStringLiteral("smart-trip-assign-trip"))->forceActiveFocus(Qt::TabFocusReason);
+        m_harness->press(Qt::Key_Down);
+        QVERIFY(m_harness->waitFor([&] {
+            return m_harness->property(QStringLiteral("smart-trip-assign-trip"), "displayText").toString() == QStringLiteral("Red Sea");
+        }));
+        QVERIFY(m_harness->waitFor([&] { return m_harness->find(QStringLiteral("smart-trip-confirm"))->isEnabled(); }));
+        QVERIFY(m_harness->click(QStringLiteral("smart-trip-confirm")));
+        QVERIFY(m_harness->waitFor([&] { return m_result->has_value(); }));
+        QCOMPARE(m_fake->count("POST", "/trips/rs/dives"), 1);
+        QVERIFY(smartBody(m_fake->requests("POST", "/trips/rs/dives").first())["dive_ids"] == nlohmann::json::array({"a", "b"}));
+        QCOMPARE(m_fake->count("POST", "/trips"), 0);
+    }
+
     void theGroupDialogAsksThenWritesTripCategoryTripCategory() {
         QList<DiveListItem> dives = divesOnMarchDays({1, 2, 10, 11});
         openGroups(dives);

@@ -193,6 +193,13 @@ private Q_SLOTS:
                  qPrintable(j.text(QStringLiteral("operator-editor-map-label"))));
         QVERIFY(j.find(QStringLiteral("operator-editor-route"))->isEnabled());
         j.shoot(QStringLiteral("catalog-operator-edit"));
+        // The review search names the school, its country and its town.
+        const int opened = j.platform.urlOpener.opened.size();
+        QVERIFY2(j.press(QStringLiteral("operator-editor-tripadvisor")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.platform.urlOpener.opened.size() == opened + 1; }), j.why());
+        const QUrl review = j.platform.urlOpener.opened.last();
+        QVERIFY2(review.toString().contains(QStringLiteral("Blue")) && review.toString().contains(QStringLiteral("Dahab")),
+                 qPrintable(review.toString()));
         QVERIFY2(j.retype(QStringLiteral("operator-editor-name"), QStringLiteral("Blue Hole Dive Centre")), j.why());
         QVERIFY2(j.press(QStringLiteral("operator-editor-save")), j.why());
         QVERIFY2(j.waitGone(QStringLiteral("edit-operator-page")), j.why());

@@ -201,6 +201,27 @@ private Q_SLOTS:
         j.shoot(QStringLiteral("dashboard-demo-narrow"));
         j.window()->resize(QSize(1600, 1000));
         j.wait(200);
+        // The last dive's card opens that dive; the species card the species seen.
+        const QString lastSite = j.text(QStringLiteral("dashboard-last-dive-site"));
+        QVERIFY2(j.press(QStringLiteral("dashboard-last-dive")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("edit-dive-page")), j.why());
+        QVERIFY2(j.waitEditorLoaded(), j.why());
+        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("dive-site")).contains(lastSite); }),
+                 qPrintable(j.text(QStringLiteral("dive-site")) + QStringLiteral(" / ") + lastSite));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("edit-dive-page")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("dashboard-species")), j.why());
+        const QString species = j.shownText(QStringLiteral("dashboard-species"));
+        QVERIFY2(j.press(QStringLiteral("dashboard-species")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("life-collection-page")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("life-collection-count")), j.why());
+        j.wait(300);
+        j.shoot(QStringLiteral("life-collection"));
+        QVERIFY2(species.contains(j.text(QStringLiteral("life-collection-count")).section(QLatin1Char(' '), 0, 0)),
+                 qPrintable(species + QStringLiteral(" / ") + j.text(QStringLiteral("life-collection-count"))));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("life-collection-page")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("dashboard-page")), j.why());
         // Enter on the month chart shows its numbers.
         QQuickItem *axis = j.find(QStringLiteral("dashboard-month-chart-axis"));
         QVERIFY(axis && !axis->isVisible());

@@ -68,6 +68,13 @@ private Q_SLOTS:
         QVERIFY(j.isShown(QStringLiteral("story-card-wordmark")));
         j.shoot(QStringLiteral("story-card-4x5"));
 
+        QVERIFY2(j.press(QStringLiteral("story-card-bg-satellite")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.find(QStringLiteral("story-card-bg-satellite"))->property("selected").toBool(); }), j.why());
+        j.wait(300);
+        QVERIFY2(j.waitGone(QStringLiteral("story-card-satellite-loading"), 30'000), j.why());
+        j.wait(500);
+        j.shoot(QStringLiteral("story-card-satellite"));
+
         // Formats by keyboard.
         QVERIFY2(tabToStoryControl(j, QStringLiteral("story-card-aspect-9-16")), qPrintable(j.focusedKey()));
         j.key(Qt::Key_Space);

@@ -8,10 +8,12 @@
 #include "api/httppelarvindeapi.h"
 #include "api/sitewrites.h"
 #include "l10n/uicopy.h"
+#include "platform/linux/saveassharesheet.h"
 #include "taskwait.h"
 #include "testregistry.h"
 #include "widgets/map/tileservices.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QQuickItem>
 #include <QTemporaryDir>
@@ -246,6 +248,135 @@ private Q_SLOTS:
         j.shoot(QStringLiteral("trips-journal"));
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitGone(QStringLiteral("trip-dossier-page")), j.why());
+    }
+
+    // From the logbook's trips tab, a diver talks with the buddy who may view the trip,
+    // invites another diver by e-mail, shows the buddy code, shares the journal's link on
+    // this desktop, opens a moment at the surface, looks at its photo and deletes it, and
+    // takes the buddy off the viewers.
+    void theDossiersSharingAndAMomentAtTheSurface() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        tileservices::setServiceBases(j.service.baseUrl(), j.service.baseUrl());
+        // This desktop's share sheet, as the host registers it.
+        platform::SaveAsShareSheet desktopShare(j.platform.fileDialogs, j.platform.clipboard);
+        platform::Services services = j.platform.registry();
+        services.shareSheet = &desktopShare;
+        j.platform.install(services);
+        const QString diver = QStringLiteral("trip-share@example.org");
+        const QString buddy = QStringLiteral("trip-share-buddy@example.org");
+        const QString token = j.createAccount(diver);
+        const QString buddyToken = j.createAccount(buddy);
+        QVERIFY2(!token.isEmpty() && !buddyToken.isEmpty(), j.why());
+        const QString card = j.createBuddy(token, QStringLiteral("Lotte"));
+        QVERIFY2(j.linkBuddy(token, card, buddyToken, buddy), j.why());
+        const QString dive = j.createDive(token, 16, 42, {}, 3);
+        QVERIFY2(!dive.isEmpty(), j.why());
+        NewCatalogGroup group;
+        group.kind = QStringLiteral("trip");
+        group.name = QStringLiteral("Texel weekend");
+        const CatalogGroup trip = testing::await(j.api().createCatalogGroup(token, group));
+        const QStringList dives{dive};
+        testing::await(j.api().assignDivesToTrip(token, trip.id, dives));
+        const QString buddyUser =
+            testing::await(j.api().listBuddyLinks(token, QStringLiteral("accepted"))).first().peerUserId;
+        testing::await(j.api().addTripViewer(token, trip.id, buddyUser));
+        SurfaceMomentFields lunch;
+        lunch.title = QStringLiteral("Lunch on the dyke");
+        lunch.occurredAt = Instant::fromMsecs(QDateTime::currentMSecsSinceEpoch() - 3 * 24 * 3600 * 1000 + 3600 * 1000);
+        const TripMoment moment = testing::await(j.api().createSurfaceMoment(token, trip.id, lunch));
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPEG");
+        MediaUploadOptions titled;
+        titled.title = QStringLiteral("Lunch");
+        testing::await(j.api().uploadEntityMedia(token, jpeg, QStringLiteral("image/jpeg"), moment.id,
+                                                 QStringLiteral("trip_moment"), QStringLiteral("lunch.jpg"), titled));
+
+        QVERIFY2(j.launch(tripsWindowSize()), j.why());
+        QVERIFY2(j.signIn(diver), j.why());
+        j.acknowledgeMilestones();
+        QVERIFY2(j.openLogbook(), j.why());
+        QVERIFY2(j.press(QStringLiteral("logbook-tab-trips")), j.why());
+        QVERIFY2(j.press(QStringLiteral("logbook-trip-") + trip.id), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("trip-dossier-page")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("trip-journal-moment-") + moment.id), j.why());
+        // One dive, one day: the counts say so in the singular.
+        QCOMPARE(j.text(QStringLiteral("trip-dossier-dives")),
+                 l10n::t("slideshowTripDives", {{QStringLiteral("count"), QStringLiteral("1")}}));
+        QVERIFY2(j.text(QStringLiteral("trip-dossier-dives")) == QStringLiteral("1 dive"),
+                 qPrintable(j.text(QStringLiteral("trip-dossier-dives"))));
+
+        // Talking opens the chat with the one buddy who views the trip.
+        QVERIFY2(j.press(QStringLiteral("trip-talk")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("chat-sheet")), j.why());
+        // The chat is named after the buddy card the diver keeps.
+        const QString peer = QStringLiteral("Lotte");
+        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("chat-peer-name")) == peer; }),
+                 qPrintable(j.text(QStringLiteral("chat-peer-name")) + QStringLiteral(" / ") + peer));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("chat-sheet")), j.why());
+
+        // The sharing fold: the viewer's own chat button, an invitation, the buddy code.
+        QVERIFY2(j.press(QStringLiteral("trip-share-fold")), j.why());
+        if (!j.isShown(QStringLiteral("trip-share-invite"))) QVERIFY2(j.press(QStringLiteral("trip-share-fold")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("trip-viewer-") + buddyUser), j.why());
+        QVERIFY2(j.press(QStringLiteral("trip-viewer-chat-") + buddyUser), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("chat-sheet")), j.why());
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("chat-sheet")), j.why());
+        QVERIFY2(j.press(QStringLiteral("trip-share-invite")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("trip-invite-dialog")), j.why());
+        QVERIFY2(j.type(QStringLiteral("trip-invite-email"), QStringLiteral("newdiver@example.org")), j.why());
+        QVERIFY2(j.press(QStringLiteral("trip-invite-send")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("trip-invite-dialog")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("snack-bar-text")) == l10n::t("inviteSentIfKnown"); }),
+                 qPrintable(j.text(QStringLiteral("snack-bar-text"))));
+        QVERIFY2(j.press(QStringLiteral("trip-share-qr")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("join-qr-sheet")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("join-qr-image")), j.why());
+        QVERIFY2(j.press(QStringLiteral("join-qr-close")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("join-qr-sheet")), j.why());
+
+        // The link shared on this desktop lands on the clipboard, and the dossier says so.
+        QVERIFY2(j.press(QStringLiteral("trip-dossier-share")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("trip-share-card")), j.why());
+        const QString url = j.text(QStringLiteral("trip-share-url"));
+        QVERIFY2(j.press(QStringLiteral("trip-share-native")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("snack-bar-text")) == l10n::t("tripShareOnClipboard"); }),
+                 qPrintable(j.text(QStringLiteral("snack-bar-text"))));
+        QCOMPARE(j.platform.clipboard.text(), url);
+        j.shoot(QStringLiteral("trips-share"));
+
+        // The moment at the surface: its photo, seen large, then the moment deleted.
+        QVERIFY2(j.press(QStringLiteral("trip-journal-moment-") + moment.id), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("trip-moment-page")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("trip-moment-thumb-0")), j.why());
+        j.shoot(QStringLiteral("trips-surface-moment"));
+        QVERIFY2(j.press(QStringLiteral("trip-moment-thumb-0")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("site-photo-viewer")), j.why());
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("site-photo-viewer")), j.why());
+        QVERIFY2(j.press(QStringLiteral("trip-moment-delete")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("trip-moment-delete-dialog")), j.why());
+        QVERIFY2(j.press(QStringLiteral("trip-moment-delete-yes")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("trip-moment-page")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("trip-journal-moment-") + moment.id), j.why());
+        for (const TripMoment &m : testing::await(j.api().listTripMoments(token, trip.id)).items)
+            QVERIFY(m.id != moment.id);
+
+        // The buddy taken off the viewers, on the service too.
+        if (!j.isShown(QStringLiteral("trip-viewer-remove-") + buddyUser))
+            QVERIFY2(j.press(QStringLiteral("trip-share-fold")), j.why());
+        QVERIFY2(j.press(QStringLiteral("trip-viewer-remove-") + buddyUser), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("trip-viewer-") + buddyUser), j.why());
+        QVERIFY(testing::await(j.api().listTripViewers(token, trip.id)).isEmpty());
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("trip-dossier-page")), j.why());
+        j.platform.install(j.platform.registry());
     }
 };
 

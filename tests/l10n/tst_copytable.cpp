@@ -170,6 +170,33 @@ private Q_SLOTS:
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char(' '))));
     }
 
+    // A count with a word after it that changes with the count holds both forms,
+    // "{count:photo|photos}", and each form chooses by a value the text is given.
+    void countTextsHoldTheirFormForOne() {
+        // Said only of more than one: a text of their own says one.
+        static const QSet<QString> neverOne{QStringLiteral("exitAppFailedMany"), QStringLiteral("exitAppPendingMany"),
+                                            QStringLiteral("nDivesPlain"), QStringLiteral("nSites"),
+                                            QStringLiteral("nCountries")};
+        static const QRegularExpression countedPlural(
+            QStringLiteral(R"(\{(count|n|dives|sites|photos|total|failed|loaded|signatures)\} [a-z]+s\b)"));
+        static const QRegularExpression forms(QStringLiteral(R"(\{([A-Za-z0-9_]+):[^{}|]*\|[^{}]*\})"));
+        QStringList problems;
+        for (const QString &key : UiCopy::keys()) {
+            const QString english = UiCopy::raw(QStringLiteral("en"), key).value_or(QString());
+            if (!neverOne.contains(key) && countedPlural.match(english).hasMatch()) problems << key + QStringLiteral(" has one form");
+            for (const QString &language : UiCopy::languages()) {
+                const QString text = UiCopy::raw(language, key).value_or(QString());
+                const QSet<QString> given = placeholders(text);
+                for (auto it = forms.globalMatch(text); it.hasNext();) {
+                    const QString name = it.next().captured(1);
+                    if (!given.contains(QLatin1Char('{') + name + QLatin1Char('}')))
+                        problems << key + QLatin1Char('/') + language + QStringLiteral(" chooses by ") + name;
+                }
+            }
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
     void translatedUnlessAllowed() {
         QStringList problems;
         for (const QString &key : UiCopy::keys()) {

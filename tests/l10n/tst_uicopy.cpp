@@ -64,6 +64,44 @@ private Q_SLOTS:
         QCOMPARE(UiCopy::diveCountLabel(2), UiCopy::translate("nl", "nDivesPlain", {{"count", "2"}}));
     }
 
+    // A count of exactly one takes the text's form for one, in every language; every other
+    // count, and a text given no count, the form for more.
+    void countTextsTakeTheirFormForOne_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<CopyArgs>("args");
+        QTest::addColumn<QString>("text");
+        const auto count = [](const char *n) { return CopyArgs{{QStringLiteral("count"), QString::fromLatin1(n)}}; };
+        QTest::newRow("one photo") << "en" << "tripDayPhotos" << count("1") << "1 photo";
+        QTest::newRow("two photos") << "en" << "tripDayPhotos" << count("2") << "2 photos";
+        QTest::newRow("no photos") << "en" << "tripDayPhotos" << count("0") << "0 photos";
+        QTest::newRow("eleven photos") << "en" << "tripDayPhotos" << count("11") << "11 photos";
+        QTest::newRow("one site") << "en" << "tripSitesCount" << count("1") << "1 site";
+        QTest::newRow("een foto") << "nl" << "tripDayPhotos" << count("1") << "1 foto";
+        QTest::newRow("ein Tag") << "de" << "tripDaysCount" << count("1") << "1 Tag";
+        QTest::newRow("une plongée") << "fr" << "slideshowTripDives" << count("1") << "1 plongée";
+        QTest::newRow("un punto") << "es" << "tripSitesCount" << count("1") << "1 punto de buceo";
+        QTest::newRow("dos puntos") << "es" << "tripSitesCount" << count("2") << "2 puntos de buceo";
+        QTest::newRow("the verb agrees") << "en" << "tripConvertOk" << CopyArgs{{"count", "1"}, {"name", "Bonaire"}}
+                                         << "1 dive is now in the trip “Bonaire”.";
+        QTest::newRow("two counts") << "en" << "slideshowSummary" << CopyArgs{{"photos", "3"}, {"dives", "1"}}
+                                    << "3 photos from 1 dive";
+        QTest::newRow("a count of its own name") << "en" << "siteMoveMyDives" << CopyArgs{{"n", "1"}}
+                                                 << "Move my 1 dive to the copy";
+        // A text quoted word for word keeps its wording; its form for one is its own text.
+        QTest::newRow("one dive, plain") << "en" << "nDivesPlain" << count("1") << "1 dive";
+        QTest::newRow("one site, plain") << "nl" << "nSites" << count("1") << *UiCopy::raw("nl", "oneSite");
+        QTest::newRow("three dives, plain") << "en" << "nDivesPlain" << count("3") << "3 dives";
+        QTest::newRow("no count given") << "en" << "tripDayPhotos" << CopyArgs{} << "{count} photos";
+    }
+    void countTextsTakeTheirFormForOne() {
+        QFETCH(QString, language);
+        QFETCH(QString, key);
+        QFETCH(CopyArgs, args);
+        QFETCH(QString, text);
+        QCOMPARE(UiCopy::translate(language, key, args), text);
+    }
+
     void ofUsesTheNearestScope() {
         QObject scope;
         scope.setProperty(UiCopy::scopeLanguageProperty, QStringLiteral("nl"));

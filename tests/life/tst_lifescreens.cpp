@@ -82,6 +82,53 @@ private Q_SLOTS:
         testing::await(std::move(shown));
     }
 
+    // The species seen stand in a grid of 4, 3 or 2 equal columns by the room the grid has,
+    // 10 apart, each cell 0.78 as wide as high.
+    void theSeenSpeciesStandInColumns_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("wide") << QSize(1600, 1000) << 4;
+        QTest::newRow("middle") << QSize(1100, 900) << 3;
+        QTest::newRow("narrow") << QSize(560, 900) << 2;
+    }
+    void theSeenSpeciesStandInColumns() {
+        QFETCH(QSize, window);
+        QFETCH(int, columns);
+        LifeFixture f(window);
+        QByteArrayList seen;
+        for (int i = 0; i < 9; ++i)
+            seen << QStringLiteral(R"({"id":"t%1","scientific_name":"Species %1","vernacular_nl":"Soort %1","dive_count":1})")
+                        .arg(i)
+                        .toUtf8();
+        f.fake.route("GET", QStringLiteral("/taxa/collection"),
+                     FakeReply::json(200, "{\"seen\":[" + seen.join(",") + "],\"by_site\":[]}"));
+        f.fake.route("GET", QStringLiteral("/buddy-links"), FakeReply::json(200, "[]"));
+        auto shown = showLifeCollectionPage(f.api.get(), f.session, [](TaxonHit) {});
+        QTRY_VERIFY(f.harness.isShown(QStringLiteral("life-collection-taxon-t8")));
+        f.harness.settle();
+        QQuickItem *grid = f.harness.find(QStringLiteral("life-collection-grid"));
+        QVERIFY(grid);
+        const auto cell = [&](int i) {
+            QQuickItem *item = f.harness.find(QStringLiteral("life-collection-taxon-t%1").arg(i));
+            return item->mapRectToItem(grid, QRectF(0, 0, item->width(), item->height()));
+        };
+        const QRectF first = cell(0);
+        for (int i = 0; i < 9; ++i) {
+            const QRectF at = cell(i);
+            QCOMPARE(at.width(), first.width());
+            QVERIFY2(qAbs(at.x() - (i % columns) * (first.width() + 10)) < 0.5,
+                     qPrintable(QStringLiteral("cell %1 at x %2").arg(i).arg(at.x())));
+            QVERIFY2(qAbs(at.y() - (i / columns) * (first.height() + 10)) < 0.5,
+                     qPrintable(QStringLiteral("cell %1 at y %2").arg(i).arg(at.y())));
+        }
+        QVERIFY(qAbs(first.width() / first.height() - 0.78) < 0.01);
+        // The columns fill the grid's width.
+        QVERIFY(qAbs(columns * first.width() + (columns - 1) * 10 - grid->width()) < 0.5);
+        QVERIFY(f.harness.click(QStringLiteral("life-collection-back")));
+        QVERIFY(f.harness.waitFor([&] { return !f.harness.isShown(QStringLiteral("life-collection-page")); }, 15'000));
+        testing::await(std::move(shown));
+    }
+
     void choosingABuddyComparesAfresh() {
         LifeFixture f;
         f.fake.route("GET", QStringLiteral("/taxa/collection"), [](const testing::FakeRequest &request) {

@@ -87,6 +87,36 @@ private Q_SLOTS:
         QCOMPARE(QImage::fromData(picture.body, "JPEG").size(), QSize(320, 180));
     }
 
+    // Seen close (a story card's still of a site, a trip's map), the imagery draws the coast
+    // where the shapes have it, sharp, and the water near it; not a blur of a few of the
+    // texture's pixels.
+    void imageryCloseUpShowsTheCoast_data() {
+        QTest::addColumn<QString>("path");
+        // The tip of Ras Mohammed as a story card asks for it, and the same coast as a tile.
+        QTest::newRow("export") << exportPath + QStringLiteral("?bbox=34.236,27.718,34.276,27.742&bboxSR=4326&imageSR=4326"
+                                                               "&size=640,400&format=jpg&f=image");
+        QTest::newRow("tile at zoom 11") << imagery + QStringLiteral("11/859/1218");
+    }
+    void imageryCloseUpShowsTheCoast() {
+        QFETCH(QString, path);
+        const RawAnswer a = rawRequest("GET", QUrl(m_svc.baseUrl() + path), {}, agent, 60'000);
+        QCOMPARE(a.status, 200);
+        const QImage picture = QImage::fromData(a.body, "JPEG");
+        QVERIFY(!picture.isNull());
+        int sea = 0;
+        int sharp = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb c = picture.pixel(x, y);
+                if (isSea(c)) ++sea;
+                // A step from sea to land between neighbours: the coast drawn sharp.
+                if (x + 2 < picture.width() && isSea(c) != isSea(picture.pixel(x + 2, y))) ++sharp;
+            }
+        const int all = picture.width() * picture.height();
+        QVERIFY2(sea > all / 20 && sea < all * 19 / 20, qPrintable(QStringLiteral("%1 of %2 at sea").arg(sea).arg(all)));
+        QVERIFY2(sharp > 0, "no coast");
+    }
+
     void badAddressesAreRefused_data() {
         QTest::addColumn<QString>("path");
         QTest::newRow("row below the world") << street + "3/8/1";

@@ -113,9 +113,13 @@ private Q_SLOTS:
         QCOMPARE(int(harness.theme().mode()), afterOne);
         QCOMPARE(harness.theme().isDark(), !darkAtStart);
         QVERIFY(platform.preferences.contains(QString::fromLatin1(ThemeController::preferenceKey)));
-        // Only the plate behind the wordmark changes with the theme.
-        QVERIFY(harness.waitFor([&] { return plate->property("color").value<QColor>() != plateAtStart; }));
-        QCOMPARE(harness.property(QStringLiteral("official-wordmark"), "source").toString(), wordmark);
+        // The wordmark's letters follow the theme, light ones in the dark theme, and stand
+        // straight on the surface: no plate behind them in either theme.
+        QVERIFY(harness.waitFor([&] { return harness.property(QStringLiteral("official-wordmark"), "source").toString() != wordmark; }));
+        QCOMPARE(harness.property(QStringLiteral("official-wordmark"), "source").toString().endsWith(QStringLiteral("official-wordmark-light.png")),
+                 !darkAtStart);
+        QCOMPARE(plateAtStart.alpha(), 0);
+        QVERIFY(harness.waitFor([&] { return plate->property("color").value<QColor>().alpha() == 0; }));
         QCOMPARE(harness.property(QStringLiteral("official-wordmark"), "height").toReal(), 44.0);
 
         QVERIFY(harness.click(QStringLiteral("theme-toggle")));

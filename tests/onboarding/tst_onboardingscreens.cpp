@@ -56,6 +56,49 @@ private Q_SLOTS:
         QCOMPARE(testing::await(std::move(shown)), std::optional<bool>(true));
     }
 
+    // The first-dive card shows its watch button whole where the window has the room; in
+    // a window too short for it the card says it scrolls, and Tab brings the button in.
+    void theFirstDiveCardShowsItsWatchButton_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("1600 x 1000") << QSize(1600, 1000) << true;
+        QTest::newRow("1280 x 800") << QSize(1280, 800) << true;
+        QTest::newRow("900 x 700") << QSize(900, 700) << true;
+        QTest::newRow("800 x 470") << QSize(800, 470) << false;
+    }
+    void theFirstDiveCardShowsItsWatchButton() {
+        QFETCH(QSize, window);
+        QFETCH(bool, fits);
+        OnboardingFixture f(window);
+        QVERIFY(f.hosted);
+        auto shown = showSpotlightPage(*resolveSpotlight(std::nullopt));
+        QTRY_VERIFY(f.harness.isShown(QStringLiteral("spotlight-page")));
+        QVERIFY(f.harness.click(QStringLiteral("spotlight-dot-2")));
+        QTRY_VERIFY(f.harness.isShown(QStringLiteral("spotlight-start-tour")));
+        const QString cardKey = QStringLiteral("spotlight-card-basicDive");
+        const QString watchKey = QStringLiteral("spotlight-watch-basicDive");
+        QQuickItem *card = f.harness.find(cardKey);
+        QQuickItem *watch = f.harness.find(watchKey);
+        QVERIFY(card && watch);
+        const auto whollyInView = [&] {
+            const QRectF seen = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+            const QRectF button = watch->mapRectToScene(QRectF(0, 0, watch->width(), watch->height()));
+            return seen.adjusted(-0.5, -0.5, 0.5, 0.5).contains(button);
+        };
+        // Once the pager has come to rest on the card.
+        QTest::qWait(500);
+        f.harness.settle();
+        QCOMPARE(whollyInView(), fits);
+        QCOMPARE(f.harness.isShown(QStringLiteral("spotlight-scroll-basicDive")), !fits);
+        if (!fits) {
+            for (int i = 0; i < 12 && f.harness.focusedKey() != watchKey; ++i) f.harness.press(Qt::Key_Tab);
+            QCOMPARE(f.harness.focusedKey(), watchKey);
+            QTRY_VERIFY(whollyInView());
+        }
+        f.harness.press(Qt::Key_Escape);
+        QCOMPARE(testing::await(std::move(shown)), std::optional<bool>(false));
+    }
+
     void laterAndSkipCloseWithFalse() {
         OnboardingFixture f;
         auto later = showSpotlightPage(*resolveSpotlight(std::nullopt));

@@ -139,6 +139,63 @@ QStringList wordsOutsidePages(const QByteArray &pdf) {
     return out;
 }
 
+QStringList pdfFonts(const QByteArray &pdf) {
+    const QStringList lines = QString::fromUtf8(run(QStringLiteral("pdffonts"), {QStringLiteral("{in}")}, pdf))
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList out;
+    // Two heading lines, then one font a line: its name, type words, encoding, emb sub uni, object.
+    for (const QString &line : lines.mid(2)) {
+        const QStringList cells = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (cells.size() < 6) continue;
+        QString name = cells.first();
+        if (name.size() > 7 && name.at(6) == QLatin1Char('+')) name = name.mid(7);
+        out << name + QLatin1Char('|') + cells.at(cells.size() - 5);
+    }
+    return out;
+}
+
+QMap<QString, QString> pdfInfo(const QByteArray &pdf) {
+    QMap<QString, QString> out;
+    const QString info = QString::fromUtf8(run(QStringLiteral("pdfinfo"), {QStringLiteral("{in}")}, pdf));
+    for (const QString &line : info.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon > 0) out.insert(line.left(colon), line.mid(colon + 1).trimmed());
+    }
+    return out;
+}
+
+QList<QPair<QString, QRectF>> pageWords(const QByteArray &pdf, int page) {
+    const QByteArray html = run(QStringLiteral("pdftotext"),
+                                {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                 QString::number(page), QStringLiteral("{in}"), QStringLiteral("-")},
+                                pdf);
+    QList<QPair<QString, QRectF>> out;
+    QXmlStreamReader xml(html);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement() || xml.name() != QLatin1String("word")) continue;
+        const auto a = xml.attributes();
+        const QRectF box(QPointF(a.value(QLatin1String("xMin")).toDouble(), a.value(QLatin1String("yMin")).toDouble()),
+                         QPointF(a.value(QLatin1String("xMax")).toDouble(), a.value(QLatin1String("yMax")).toDouble()));
+        out << qMakePair(xml.readElementText(), box);
+    }
+    return out;
+}
+
+QImage pagePicture(const QByteArray &pdf, int page, int dpi) {
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("in.pdf")));
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    file.write(pdf);
+    file.close();
+    const QString stem = dir.filePath(QStringLiteral("page"));
+    QProcess::execute(QStringLiteral("pdftoppm"),
+                      {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
+                       QString::number(page), QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile"),
+                       file.fileName(), stem});
+    return QImage(stem + QStringLiteral(".png"));
+}
+
 QString renderPage(const QByteArray &pdf, int page, const QString &stem) {
     const QString folder = qEnvironmentVariable("PELARVINDE_PRINT_SHOTS");
     if (folder.isEmpty()) return {};

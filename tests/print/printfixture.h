@@ -4,6 +4,9 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QMap>
+#include <QPair>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +26,14 @@ int pdfPages(const QByteArray &pdf);
 // The words of `pdftotext -bbox` with their boxes and the page boxes: words outside
 // their page, as "page: word" lines.
 QStringList wordsOutsidePages(const QByteArray &pdf);
+// The fonts pdffonts lists, one "name|embedded" entry each (the subset tag cut off).
+QStringList pdfFonts(const QByteArray &pdf);
+// The document information pdfinfo reads ("Author" -> "Mara Visser").
+QMap<QString, QString> pdfInfo(const QByteArray &pdf);
+// The words of one page with their boxes in points, as `pdftotext -bbox` reads them.
+QList<QPair<QString, QRectF>> pageWords(const QByteArray &pdf, int page);
+// One page drawn at the resolution (dots an inch); null when it fails.
+QImage pagePicture(const QByteArray &pdf, int page, int dpi);
 // One page rendered to a PNG file (for looking at); its path, or empty.
 QString renderPage(const QByteArray &pdf, int page, const QString &stem);
 // Whitespace runs made single spaces.

@@ -95,6 +95,44 @@ private Q_SLOTS:
         QVERIFY(titled);
     }
 
+    // A photo that went up is off the list: saving again sends only the ones that did not,
+    // numbered on after the ones that did.
+    void aRetriedSaveSendsOnlyThePhotosThatDidNotGoUp() {
+        m_fake->routeSequence("POST", "/media/upload",
+                              {FakeReply::json(201, R"({"id":"m1"})"), FakeReply::json(422, R"({"detail":"not a photo"})"),
+                               FakeReply::json(201, R"({"id":"m2"})")});
+        m_fake->route("POST", "/media/{id}/attach", FakeReply::json(200, "{}"));
+        m_fake->route("PATCH", "/media/{id}", FakeReply::json(200, R"({"id":"m1"})"));
+        SiteEditorPageState state(services(), std::nullopt);
+        state.setName(QStringLiteral("Reef"));
+        m_files = {photo(QStringLiteral("a.jpg")), photo(QStringLiteral("b.jpg"))};
+        state.pickPhotos();
+        QTRY_COMPARE(state.pendingFiles().size(), 2);
+        QSignalSpy closed(&state, &SiteEditorPageState::closeRequested);
+
+        state.save();
+        QTRY_VERIFY(!state.saving());
+        QVERIFY(!state.message().isEmpty());
+        QCOMPARE(state.pendingFiles().size(), 1);
+        QCOMPARE(state.pendingFiles().first().name, QStringLiteral("b.jpg"));
+
+        state.save();
+        QTRY_COMPARE(closed.size(), 1);
+        const auto uploadsOf = [&](const QByteArray &name) {
+            int n = 0;
+            for (const FakeRequest &r : m_fake->requests())
+                if (r.path == QStringLiteral("/media/upload") && r.body.contains("filename=\"" + name + '"')) ++n;
+            return n;
+        };
+        QCOMPARE(uploadsOf("a.jpg"), 1);
+        QCOMPARE(uploadsOf("b.jpg"), 2);
+        QCOMPARE(countOf(*m_fake, "POST", QStringLiteral("/sites")), 1);
+        bool titled = false;
+        for (const FakeRequest &r : m_fake->requests())
+            if (r.path == QStringLiteral("/media/m2") && r.body.contains("Reef 2")) titled = true;
+        QVERIFY(titled);
+    }
+
     void nothingIsSentWithoutANameOrOutOfRange_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("lat");

@@ -4,6 +4,7 @@
 #include "manualclock.h"
 #include "qmlharness.h"
 #include "taskwait.h"
+#include "testpictures.h"
 #include "testregistry.h"
 
 #include "api/httppelarvindeapi.h"
@@ -15,6 +16,7 @@
 #include "widgets/feedback/snackbars.h"
 #include "widgets/navigator/appnavigator.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -190,6 +192,55 @@ private Q_SLOTS:
         QVERIFY(s.harness.click(QStringLiteral("slideshow-shot-d1-d1m2")));
         QCOMPARE(s.state->count(), 39);
         QVERIFY(!s.harness.isShown(QStringLiteral("slideshow-over-cap")));
+    }
+
+    // Each shot shows its photo: the one handed over, else its small picture from the
+    // service; a tap on the photo picks it as the chip does.
+    void eachShotShowsItsPhoto() {
+        FakeService fake;
+        QVERIFY(fake.start());
+        HttpPelarvindeApi::Options options;
+        options.baseUrl = fake.baseUrl().toString();
+        HttpPelarvindeApi api(QStringLiteral("linux"), nullptr, options);
+        fake.route("GET", QStringLiteral("/me/slideshow-links"), FakeReply::json(200, R"({"items":[]})"));
+        fake.route("GET", QStringLiteral("/media/{id}/content"), FakeReply::text(200, testing::pngBytes(60, 40), "image/png"));
+        // Ids of this run alone: the client keeps the bytes it read on disk.
+        const QString m1 = QStringLiteral("m1-%1").arg(QDateTime::currentMSecsSinceEpoch());
+        const QString m2 = QStringLiteral("m2-%1").arg(QDateTime::currentMSecsSinceEpoch());
+        SlideshowShotsInput input;
+        input.dives << viewDive(QStringLiteral("d1"), 1, QStringLiteral("s1"), 1);
+        input.mediaByDive[QStringLiteral("d1")] << viewMedia(m1) << viewMedia(m2);
+        input.picks[QStringLiteral("d1")] = {m1};
+        input.photos.insert(m1, testing::pngBytes(60, 40, Qt::darkYellow));
+        input.title = QStringLiteral("Bonaire");
+        Session session;
+        session.accessToken = QStringLiteral("tok");
+        testing::QmlHarness harness{QSize(1000, 900)};
+        AppNavigator navigator;
+        QVERIFY(harness.hostNavigator(&navigator));
+        AppNavigator *previous = AppNavigator::current();
+        AppNavigator::setCurrent(&navigator);
+        QCoro::Task<> shown = showSlideshowShotsPage(&api, session, input, SlideshowHooks());
+        for (const QString &media : {m1, m2}) {
+            const QString picture = QStringLiteral("slideshow-shot-picture-d1-") + media;
+            QVERIFY2(harness.waitFor([&] {
+                QQuickItem *image = harness.find(picture);
+                return image && harness.isShown(picture) && image->property("status").toInt() == 1;
+            }),
+                     qPrintable(picture));
+        }
+        // Only the photo that came without bytes was asked for, and as the small picture.
+        const auto asked = fake.requests("GET", QStringLiteral("/media/") + m2 + QStringLiteral("/content"));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().query.queryItemValue(QStringLiteral("variant")), QStringLiteral("thumb"));
+        QCOMPARE(fake.count("GET", QStringLiteral("/media/") + m1 + QStringLiteral("/content")), 0);
+        const QString chip = QStringLiteral("slideshow-shot-d1-") + m2;
+        QVERIFY(!harness.property(chip, "selected").toBool());
+        QVERIFY(harness.click(QStringLiteral("slideshow-shot-thumb-d1-") + m2));
+        QVERIFY(harness.waitFor([&] { return harness.property(chip, "selected").toBool(); }));
+        navigator.closeAll();
+        AppNavigator::setCurrent(previous);
+        QVERIFY(harness.waitFor([&] { return shown.isReady(); }));
     }
 
     // The arrows of a dive's picks: the first cannot go earlier; moving reorders the plan.

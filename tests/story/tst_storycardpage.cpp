@@ -273,6 +273,64 @@ private Q_SLOTS:
         QCOMPARE(q.harness.text(QStringLiteral("story-card-notice")), l10n::t("storySatelliteError"));
     }
 
+    // In the saved picture the dive's number, in the card's teal on the teal backdrop, is set
+    // off by a dark shadow all round, as the title is; on the satellite still the site's pin
+    // stands upright in the middle.
+    void theNumberAndThePinStandOutOfTheBackdrop() {
+        Page p;
+        QVERIFY(p.show());
+        QQuickItem *clip = p.harness.find(QStringLiteral("story-card-panel"));
+        QQuickItem *number = p.harness.find(QStringLiteral("story-card-number"));
+        QVERIFY(clip && number && p.harness.isShown(QStringLiteral("story-card-number")));
+        const QByteArray png = testing::await(buildStoryCardPng(&p.harness.engine(), p.state->pngInputs()));
+        QImage card;
+        QVERIFY(card.loadFromData(png, "PNG"));
+        if (const QString shots = qEnvironmentVariable("PELARVINDE_SHOTS"); !shots.isEmpty())
+            card.save(shots + QStringLiteral("/story-card-number.png"));
+        const double scale = card.width() / clip->width();
+        const QRectF shown = number->mapRectToItem(clip, QRectF(0, 0, number->width(), number->height()));
+        const QRect box = QRectF(shown.topLeft() * scale, shown.size() * scale).toAlignedRect().intersected(card.rect());
+        const auto lightness = [](const QColor &c) { return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF(); };
+        const auto teal = [&](int x, int y) {
+            const QColor c = card.pixelColor(x, y);
+            return std::abs(c.red() - 0x14) + std::abs(c.green() - 0xB8) + std::abs(c.blue() - 0xA6) < 60;
+        };
+        // Above the glyphs' upper edges: darker than the backdrop a little higher up, as the
+        // shadow lies all round them; a shadow cast only downwards leaves it as it is.
+        int edges = 0;
+        int shaded = 0;
+        // A pixel of the card is three of the picture.
+        const int near = 2;
+        const int far = 3 * 4;
+        for (int y = box.top() + far; y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                if (!teal(x, y) || teal(x, y - near) || teal(x, y - 1)) continue;
+                ++edges;
+                if (lightness(card.pixelColor(x, y - near)) < 0.7 * lightness(card.pixelColor(x, y - far))) ++shaded;
+            }
+        QVERIFY2(edges > 10, "the number is not drawn");
+        QVERIFY2(shaded >= edges / 2, qPrintable(QStringLiteral("%1 of %2 edges shaded").arg(shaded).arg(edges)));
+
+        QVERIFY(p.harness.click(QStringLiteral("story-card-bg-satellite")));
+        QTRY_VERIFY(!p.state->working());
+        QTRY_COMPARE(p.state->backdropChoice(), StoryCardBackdrop::satellite);
+        const QByteArray still = testing::await(buildStoryCardPng(&p.harness.engine(), p.state->pngInputs()));
+        QVERIFY(card.loadFromData(still, "PNG"));
+        if (const QString shots = qEnvironmentVariable("PELARVINDE_SHOTS"); !shots.isEmpty())
+            card.save(shots + QStringLiteral("/story-card-pin.png"));
+        // The rose pixels about the middle: a pin taller than it is wide.
+        QRect rose;
+        for (int y = card.height() / 4; y < card.height() * 3 / 4; ++y)
+            for (int x = card.width() / 4; x < card.width() * 3 / 4; ++x) {
+                const QColor c = card.pixelColor(x, y);
+                if (std::abs(c.red() - 0xE1) + std::abs(c.green() - 0x1D) + std::abs(c.blue() - 0x48) < 60)
+                    rose = rose.united(QRect(x, y, 1, 1));
+            }
+        QVERIFY2(!rose.isEmpty(), "no pin");
+        QVERIFY2(rose.height() > rose.width(), qPrintable(QStringLiteral("the pin is %1 x %2").arg(rose.width()).arg(rose.height())));
+        QVERIFY(std::abs(rose.center().x() - card.width() / 2) < card.width() / 20);
+    }
+
     // An own photo picked is the backdrop; none picked, or a picker that cannot open, leaves
     // the card on the brand backdrop, and the chips are free again either way.
     void anOwnPhotoOrNone_data() {

@@ -21,6 +21,7 @@ private Q_SLOTS:
         } rows[] = {
             {"assets/brand/official-icon.png", 1.0, "png"},
             {"assets/brand/official-wordmark.png", 4.0, "png"},
+            {"assets/brand/official-wordmark-light.png", 4.0, "png"},
             {"assets/shell/atmosphere.jpg", 1.6, "jpeg"},
             {"assets/globe/earth-day.jpg", 2.0, "jpeg"},
             {"assets/spotlight/globe.jpg", 1.6, "jpeg"},
@@ -54,7 +55,8 @@ private Q_SLOTS:
     void drawnPicturesAreNotBlank() {
         for (const char *name :
              {"assets/shell/atmosphere.jpg", "assets/spotlight/horizon.jpg",
-              "assets/print/reef_folio/cover-hero.jpg", "assets/brand/official-wordmark.png"}) {
+              "assets/print/reef_folio/cover-hero.jpg", "assets/brand/official-wordmark.png",
+              "assets/brand/official-wordmark-light.png"}) {
             const QImage image = QImage(platform::assetPath(QString::fromLatin1(name))).scaled(32, 32);
             QSet<QRgb> colours;
             for (int y = 0; y < image.height(); ++y)

@@ -533,6 +533,36 @@ private Q_SLOTS:
         }
     }
 
+    // A dive's moment: photos that could not be listed come when asked again, and open large;
+    // the dive's rating shows as stars.
+    void aDivesMomentTriesItsPhotosAgainAndShowsItsRating() {
+        auto listed = std::make_shared<int>(0);
+        m_fake->route("GET", "/media", [listed](const testing::FakeRequest &r) {
+            if (r.query.queryItemValue(QStringLiteral("entity_id")) != QLatin1String("d1"))
+                return FakeReply::json(200, "[]");
+            if ((*listed)++ == 0) return FakeReply::json(500, R"({"detail":"down"})");
+            return FakeReply::json(200, R"([{"id":"p1","content_type":"image/jpeg","scan_status":"clean"}])");
+        });
+        m_fake->route("GET", "/media/{id}/content", FakeReply::text(200, testing::pngBytes(40, 30), "image/png"));
+        m_fake->route("GET", "/dives/{id}", FakeReply::json(200, R"({"id":"d1","rating":4,"started_at":"2024-06-11T09:00:00Z"})"));
+        open({});
+        QVERIFY(m_harness->waitForShown(QStringLiteral("trip-journal-moment-d1")));
+        QVERIFY(m_harness->click(QStringLiteral("trip-journal-moment-d1")));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("trip-moment-media-retry")));
+        QCOMPARE(m_harness->text(QStringLiteral("trip-moment-media-error")), l10n::t("errMediaLoad"));
+        QVERIFY(!m_harness->isShown(QStringLiteral("trip-moment-thumb-0")));
+        QVERIFY(m_harness->click(QStringLiteral("trip-moment-media-retry")));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("trip-moment-thumb-0")));
+        QVERIFY(!m_harness->isShown(QStringLiteral("trip-moment-media-error")));
+        QVERIFY(m_harness->click(QStringLiteral("trip-moment-thumb-0")));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("site-photo-viewer")));
+        m_harness->press(Qt::Key_Escape);
+        QVERIFY(m_harness->waitFor([&] { return !m_harness->isShown(QStringLiteral("site-photo-viewer")); }));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("dive-peek-rating")));
+        const QString stars = testing::shownTextUnder(m_harness->find(QStringLiteral("dive-peek-rating"))).remove(QLatin1Char('\n'));
+        QVERIFY2(stars.endsWith(QStringLiteral("★★★★☆")), qPrintable(stars));
+    }
+
 private:
     // Assigns d2 through the picker, or detaches d1 by its row's button.
     void writeDiveLinks(bool assign) {

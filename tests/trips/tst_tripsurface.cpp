@@ -202,6 +202,39 @@ private Q_SLOTS:
         QVERIFY(harness.waitFor([&] { return shown.isReady(); }));
     }
 
+    // The map puts the moment where the diver taps and confirms; clearing takes it off again.
+    void theMapPlacesTheMomentAndClearingTakesItOff() {
+        testing::QmlHarness harness(QSize(1280, 900));
+        AppNavigator navigator;
+        QVERIFY(harness.hostNavigator(&navigator));
+        QCoro::Task<std::optional<TripMoment>> shown = showTripSurfaceEditor(services(), tripOpening(false));
+        QVERIFY(harness.waitForShown(QStringLiteral("trip-surface-pick-map")));
+        QVERIFY(!harness.isShown(QStringLiteral("trip-surface-clear-position")));
+        const QString none = l10n::t("tripMomentNoPosition");
+        QCOMPARE(harness.text(QStringLiteral("trip-surface-position-value")), none);
+        QVERIFY(harness.click(QStringLiteral("trip-surface-pick-map")));
+        QVERIFY(harness.waitForShown(QStringLiteral("site-pin-picker-map")));
+        QVERIFY(!harness.find(QStringLiteral("site-pin-picker-use"))->isEnabled());
+        QQuickItem *gestures = harness.find(QStringLiteral("site-map-gestures"));
+        QVERIFY(gestures);
+        harness.clickAt(gestures->mapToScene(QPointF(gestures->width() / 2 + 40, gestures->height() / 2)));
+        QVERIFY(harness.waitFor([&] { return harness.find(QStringLiteral("site-pin-picker-use"))->isEnabled(); }));
+        QVERIFY(harness.click(QStringLiteral("site-pin-picker-use")));
+        QVERIFY(harness.waitFor([&] { return !harness.isShown(QStringLiteral("site-pin-picker")); }));
+        // A place on the world map's equator, east of the middle it opened on.
+        QVERIFY(harness.waitFor([&] { return harness.text(QStringLiteral("trip-surface-position-value")) != none; }));
+        const QStringList at = harness.text(QStringLiteral("trip-surface-position-value")).split(QStringLiteral(", "));
+        QCOMPARE(at.size(), 2);
+        QVERIFY2(at[1].toDouble() > 0, qPrintable(at.join(QStringLiteral(", "))));
+
+        QVERIFY(harness.waitForShown(QStringLiteral("trip-surface-clear-position")));
+        QVERIFY(harness.click(QStringLiteral("trip-surface-clear-position")));
+        QVERIFY(harness.waitFor([&] { return harness.text(QStringLiteral("trip-surface-position-value")) == none; }));
+        QVERIFY(!harness.isShown(QStringLiteral("trip-surface-clear-position")));
+        navigator.closeAll();
+        QVERIFY(harness.waitFor([&] { return shown.isReady(); }));
+    }
+
 private:
     TripServices services() const {
         TripServices services;

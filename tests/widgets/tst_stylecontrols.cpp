@@ -153,6 +153,42 @@ private Q_SLOTS:
         QCOMPARE(harness.root()->property("chosen").toString(), QStringLiteral("export"));
     }
 
+    // A filled button's label reads on its accent (4.5 : 1) in both themes, as drawn.
+    void aFilledButtonsLabelReadsOnItsAccent_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void aFilledButtonsLabelReadsOnItsAccent() {
+        QFETCH(bool, dark);
+        FakePlatform platform;
+        QmlHarness harness(QSize(300, 120), dark);
+        QVERIFY2(harness.loadData("import QtQuick\nimport Pelarvinde\nItem {\n"
+                                  " PelarButton { objectName: 'save'; x: 20; y: 20; text: 'Save'; lineIcon: 'check' }\n}"),
+                 qPrintable(harness.error()));
+        harness.settle();
+        QQuickItem *button = harness.find(QStringLiteral("save"));
+        QVERIFY(button);
+        // The colours on screen: the middle of the fill beside the label, and the label's darkest
+        // or lightest pixels, whichever stand out from the fill.
+        const QImage shot = harness.grab();
+        const QRect box = button->mapRectToScene(QRectF(0, 0, button->width(), button->height())).toAlignedRect();
+        const QColor fill = shot.pixelColor(box.left() + 6, box.center().y());
+        const auto luminance = [](const QColor &c) {
+            const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        const double ground = luminance(fill);
+        double farthest = ground;
+        for (int y = box.top() + 4; y < box.bottom() - 4; ++y)
+            for (int x = box.left() + 10; x < box.right() - 10; ++x) {
+                const double l = luminance(shot.pixelColor(x, y));
+                if (std::abs(l - ground) > std::abs(farthest - ground)) farthest = l;
+            }
+        const double ratio = (std::max(farthest, ground) + 0.05) / (std::min(farthest, ground) + 0.05);
+        QVERIFY2(ratio >= 4.5, qPrintable(fill.name() + QStringLiteral(" ") + QString::number(ratio, 'f', 2)));
+    }
+
     void theTextFieldsFrameShowsFocusAndError() {
         FakePlatform platform;
         QmlHarness harness(QSize(400, 200));

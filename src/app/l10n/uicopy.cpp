@@ -44,6 +44,37 @@ QString languageSubtag(const QString &localeTag) {
 constexpr int kNl = 0;
 constexpr int kEn = 1;
 
+// Count texts worded word for word elsewhere, whose form for one is a text of its own.
+const QHash<QString, QString> &singularKeys() {
+    static const QHash<QString, QString> keys{{QStringLiteral("nDivesPlain"), QStringLiteral("logbookOneDive")},
+                                              {QStringLiteral("nSites"), QStringLiteral("oneSite")},
+                                              {QStringLiteral("nCountries"), QStringLiteral("oneCountry")}};
+    return keys;
+}
+
+// "{name:one|other}": the first form when the value given for name is exactly 1, else the
+// second; one without a value takes the second.
+QString pickForms(QString text, const CopyArgs &args) {
+    static const QRegularExpression form(QStringLiteral(R"(\{([A-Za-z0-9_]+):([^{}|]*)\|([^{}]*)\})"));
+    if (!text.contains(QLatin1Char(':'))) return text;
+    QString out;
+    qsizetype at = 0;
+    for (auto it = form.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        bool one = false;
+        for (const auto &[name, value] : args)
+            if (name == m.captured(1)) {
+                one = value.trimmed() == QLatin1String("1");
+                break;
+            }
+        out += QStringView(text).mid(at, m.capturedStart() - at);
+        out += one ? m.captured(2) : m.captured(3);
+        at = m.capturedEnd();
+    }
+    out += QStringView(text).mid(at);
+    return out;
+}
+
 QString countLabel(qint64 count, const char *one, const char *many, const std::optional<QString> &shown) {
     if (count == 1) return UiCopy::t(QString::fromLatin1(one));
     return UiCopy::t(QString::fromLatin1(many),
@@ -61,10 +92,15 @@ const QStringList &UiCopy::languages() {
 QString UiCopy::translate(const QString &language, const QString &key, const CopyArgs &args) {
     int lang = languageIndex(language);
     if (lang < 0) lang = kEn;
+    // A count of one takes the form for one: a text of its own, or the one chosen in the text.
+    if (const auto singular = singularKeys().constFind(key); singular != singularKeys().constEnd())
+        for (const auto &[name, value] : args)
+            if (name == QLatin1String("count") && value.trimmed() == QLatin1String("1"))
+                return translate(language, *singular, args);
     const char *text = lookup(lang, key);
     if (!text) text = lookup(kEn, key);
     if (!text) text = lookup(kNl, key);
-    QString result = text ? QString::fromUtf8(text) : key;
+    QString result = text ? pickForms(QString::fromUtf8(text), args) : key;
     for (const auto &[name, value] : args)
         result.replace(QLatin1Char('{') + name + QLatin1Char('}'), value);
     return result;

@@ -20,7 +20,9 @@ public:
     static const QStringList &languages(); // "nl", "en", "de", "fr", "es"
 
     // The text of `key` in `language`, else in English, else in Dutch, else the key
-    // itself; then every "{name}" of each argument, in order, replaced by its value.
+    // itself; then every "{name}" of each argument, in order, replaced by its value. A count
+    // text holds its forms for one and for more as "{name:one|other}": the form for one is
+    // taken when the argument's value is 1.
     static QString translate(const QString &language, const QString &key, const CopyArgs &args = {});
     // In the language of the nearest language scope above `context`, else the bound one.
     static QString of(const QObject *context, const QString &key, const CopyArgs &args = {});

@@ -11,6 +11,8 @@ public:
     enum class Outcome { Shared, Dismissed, Unavailable };
     virtual ~ShareSheet() = default;
     virtual bool isAvailable() const = 0;
+    // Whether a share of a text alone puts it on the clipboard rather than handing it on.
+    virtual bool textGoesToClipboard() const { return false; }
     [[nodiscard]] virtual QCoro::Task<Outcome> share(QStringList filePaths, QString text,
                                                      QString subject) = 0;
 };

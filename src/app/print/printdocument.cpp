@@ -26,6 +26,53 @@ QByteArray xmpOf(const PrintDocument::Info &info) {
            "</xmp:CreateDate></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
 }
 
+// A text as a PDF string: UTF-16 big-endian with its byte order mark, in hex.
+QByteArray pdfText(const QString &text) {
+    QByteArray out("<FEFF");
+    for (const QChar c : text) out += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+    return out + '>';
+}
+
+// The writer's information dictionary holds only the title, creator, producer and date;
+// the author and subject are added in an update appended to the file, which redefines that
+// dictionary and leaves every byte before it in place. The bytes as they were when the
+// file is not laid out as the writer lays it out.
+QByteArray withAuthorAndSubject(const QByteArray &pdf, const PrintDocument::Info &info) {
+    const qsizetype trailerAt = pdf.lastIndexOf("trailer");
+    const qsizetype startAt = pdf.lastIndexOf("startxref");
+    if (trailerAt < 0 || startAt < trailerAt) return pdf;
+    const QByteArray trailer = pdf.mid(trailerAt, startAt - trailerAt);
+    const auto entry = [&trailer](const QByteArray &name) -> QByteArray {
+        const qsizetype at = trailer.indexOf(name + ' ');
+        if (at < 0) return {};
+        const qsizetype end = trailer.indexOf('\n', at);
+        return trailer.mid(at + name.size() + 1, end - at - name.size() - 1).trimmed();
+    };
+    const QByteArray size = entry("/Size");
+    const QByteArray root = entry("/Root");
+    const QByteArray infoRef = entry("/Info");
+    const QByteArray infoNumber = infoRef.split(' ').value(0);
+    const QByteArray previous = pdf.mid(startAt + 9).trimmed().split('\n').value(0).trimmed();
+    if (size.isEmpty() || root.isEmpty() || infoNumber.isEmpty() || previous.isEmpty()) return pdf;
+    const QByteArray opening = infoNumber + " 0 obj\n<<\n";
+    const qsizetype objectAt = pdf.indexOf(opening);
+    const qsizetype closing = objectAt < 0 ? -1 : pdf.indexOf("\n>>\nendobj", objectAt);
+    if (closing < 0) return pdf;
+    const QByteArray entries = pdf.mid(objectAt + opening.size(), closing - objectAt - opening.size());
+
+    QByteArray out = pdf;
+    if (!out.endsWith('\n')) out += '\n';
+    const qsizetype redefinedAt = out.size();
+    out += opening + entries + "\n/Author " + pdfText(info.author) + "\n/Subject " + pdfText(info.subject) +
+           "\n>>\nendobj\n";
+    const qsizetype xrefAt = out.size();
+    out += "xref\n0 1\n0000000000 65535 f \n" + infoNumber + " 1\n" +
+           QByteArray::number(redefinedAt).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<<\n/Size " + size + "\n/Info " + infoRef + "\n/Root " + root + "\n/Prev " + previous +
+           "\n>>\nstartxref\n" + QByteArray::number(xrefAt) + "\n%%EOF\n";
+    return out;
+}
+
 } // namespace
 
 QPageSize PrintDocument::pageSizeOf(const QString &paper) {
@@ -37,7 +84,8 @@ qreal PrintDocument::marginOf(const QString &paper) {
 }
 
 PrintDocument::PrintDocument(const QString &paper, const Info &info)
-    : m_buffer(&m_bytes) {
+    : m_info(info)
+    , m_buffer(&m_bytes) {
     m_buffer.open(QIODevice::WriteOnly);
     m_writer = std::make_unique<QPdfWriter>(&m_buffer);
     m_writer->setResolution(72);
@@ -158,6 +206,7 @@ QByteArray PrintDocument::finish() {
         m_painter.end();
         m_writer.reset();
         m_buffer.close();
+        m_bytes = withAuthorAndSubject(m_bytes, m_info);
     }
     return QByteArray(m_bytes.constData(), m_bytes.size());
 }

@@ -47,6 +47,7 @@ public:
 private:
     void beginSheet(const printlayout::PageSpec &page, int sheetIndex, QRectF *body);
 
+    Info m_info;
     QByteArray m_bytes;
     QBuffer m_buffer;
     std::unique_ptr<QPdfWriter> m_writer;

@@ -46,7 +46,7 @@ FocusScope {
                         anchors.centerIn: parent
                         width: parent.width - 2 * AppTheme.spaceL
                         height: width / 4
-                        source: AppTheme.asset("brand/official-wordmark.png")
+                        source: AppTheme.asset(AppTheme.dark ? "brand/official-wordmark-light.png" : "brand/official-wordmark.png")
                         fillMode: Image.PreserveAspectFit
                         smooth: true
                         mipmap: true

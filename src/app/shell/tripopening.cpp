@@ -8,6 +8,7 @@
 #include "features/globe/globeselectioncontroller.h"
 #include "features/slideshow/slideshowwizardstate.h"
 #include "features/trips/tripdossierpagestate.h"
+#include "l10n/uicopy.h"
 #include "offline/detailmemorycache.h"
 #include "platform/clipboard.h"
 #include "platform/detached.h"
@@ -20,11 +21,19 @@
 
 namespace {
 
-[[nodiscard]] QCoro::Task<> tripShareText(QString text) {
+// What the share did, in words: this desktop's stand-in puts the text on the clipboard.
+[[nodiscard]] QCoro::Task<QString> tripShareText(QString text) {
     const QStringList noFiles;
     const QString noSubject;
+    const bool toClipboard = platform::shareSheet().textGoesToClipboard();
     const auto outcome = co_await platform::shareSheet().share(noFiles, text, noSubject);
-    Q_UNUSED(outcome);
+    switch (outcome) {
+    case platform::ShareSheet::Outcome::Shared:
+        co_return toClipboard ? l10n::t("tripShareOnClipboard") : QString();
+    case platform::ShareSheet::Outcome::Unavailable: co_return l10n::t("shareUnavailableHere");
+    case platform::ShareSheet::Outcome::Dismissed: break;
+    }
+    co_return QString();
 }
 
 [[nodiscard]] QCoro::Task<> tripChatOf(QPointer<PelarvindeAppState> owner, QString linkId, QString name,
@@ -85,7 +94,7 @@ TripServices tripServicesOf(QPointer<PelarvindeAppState> owner, QPointer<GlobeSe
         return tripSlideshowOf(owner, std::move(tripId), std::move(title));
     };
     services.copyText = [](QString text) { platform::clipboard().setText(text); };
-    services.shareText = [](QString text) { runDetached(tripShareText(std::move(text)), "trip share sheet"); };
+    services.shareText = [](QString text) { return tripShareText(std::move(text)); };
     return services;
 }
 

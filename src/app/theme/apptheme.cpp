@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QVariantAnimation>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -117,4 +119,27 @@ void AppTheme::follow(bool animate) {
         Q_EMIT colorsChanged();
     }
     if (darkFlips) Q_EMIT darkChanged();
+}
+
+namespace {
+
+// The relative luminance of a colour, as contrast ratios are worked out from it.
+double relativeLuminance(const QColor &c) {
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrastOf(const QColor &a, const QColor &b) {
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+QColor AppTheme::onAccentFill() const {
+    const QColor accent = m_shown.surfaces.accent;
+    const QColor white(Qt::white);
+    const QColor navy(0x0B, 0x1C, 0x2C);
+    return contrastOf(white, accent) >= contrastOf(navy, accent) ? white : navy;
 }

@@ -61,6 +61,8 @@ class AppTheme : public QObject {
     Q_PROPERTY(QColor onMediaMuted READ onMediaMuted CONSTANT)
     // Marks over the filled accent: a filled button's text, a switch's knob.
     Q_PROPERTY(QColor onAccent READ onAccent CONSTANT)
+    // Text and icons on a fill of the accent: whichever of white and the dark navy reads on it.
+    Q_PROPERTY(QColor onAccentFill READ onAccentFill NOTIFY colorsChanged)
     Q_PROPERTY(QColor invitedInk READ invitedInk CONSTANT)
     Q_PROPERTY(QColor qrPlate READ qrPlate CONSTANT)
     Q_PROPERTY(QColor extraFrame READ extraFrame CONSTANT)
@@ -162,6 +164,7 @@ public:
     QColor onMedia() const { return QColor::fromRgbF(1, 1, 1, 0.86f); }
     QColor onMediaMuted() const { return QColor::fromRgbF(1, 1, 1, 0.7f); }
     QColor onAccent() const { return QColor(Qt::white); }
+    QColor onAccentFill() const;
     // A buddy invited but not yet linked: orange in either appearance.
     QColor invitedInk() const { return QColor(0xF5, 0x7C, 0x00); }
     // What a QR code is drawn on, in either theme, so that every camera reads it.

@@ -72,7 +72,8 @@ ThemeColors ThemeColors::forDark() {
     c.washTop = argb(0x1408141F);
     c.washMiddle = argb(0x220B1C2C);
     c.washBottom = argb(0x55071018);
-    c.brandPlate = argb(0xF2F4F8FC);
+    // The dark theme draws the wordmark with light letters, on no plate.
+    c.brandPlate = argb(0x00F4F8FC);
     c.surfaces = PelarSurfaces::dark();
     return c;
 }

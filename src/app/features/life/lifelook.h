@@ -19,6 +19,7 @@ class LifeLook : public QObject {
     Q_PROPERTY(double cellRatio MEMBER cellRatio CONSTANT)
     Q_PROPERTY(double wideGrid MEMBER wideGrid CONSTANT)
     Q_PROPERTY(double middleGrid MEMBER middleGrid CONSTANT)
+    Q_PROPERTY(double gridGap MEMBER gridGap CONSTANT)
     Q_PROPERTY(double pictureTint MEMBER pictureTint CONSTANT)
     Q_PROPERTY(double progressHeight MEMBER progressHeight CONSTANT)
 
@@ -35,6 +36,7 @@ public:
     double cellRatio = 0.78;
     double wideGrid = 900;
     double middleGrid = 620;
+    double gridGap = 10;
     double pictureTint = 0.12;
     double progressHeight = 6;
 };

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -43,6 +45,44 @@ GlassPanel {
                     id: shot
                     required property var modelData
                     spacing: AppTheme.spaceXs
+                    // The photo itself, so that a shot is chosen by what it shows.
+                    RoundClip {
+                        objectName: "slideshow-shot-thumb-" + block.diveId + "-" + shot.modelData.mediaId
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: SlideshowLook.shotThumb
+                        height: SlideshowLook.shotThumb
+                        radius: AppTheme.mediumRadius
+                        Rectangle {
+                            anchors.fill: parent
+                            color: Qt.alpha(AppTheme.surfaces.accent, SlideshowLook.thumbTint)
+                        }
+                        LineIcon {
+                            anchors.centerIn: parent
+                            visible: thumb.status !== Image.Ready
+                            name: "image"
+                            color: AppTheme.surfaces.textMuted
+                        }
+                        Image {
+                            id: thumb
+                            objectName: "slideshow-shot-picture-" + block.diveId + "-" + shot.modelData.mediaId
+                            anchors.fill: parent
+                            visible: status === Image.Ready
+                            source: shot.modelData.thumb
+                            sourceSize.width: SlideshowLook.shotThumb * 2
+                            sourceSize.height: SlideshowLook.shotThumb * 2
+                            fillMode: Image.PreserveAspectCrop
+                            asynchronous: true
+                        }
+                        Rectangle {
+                            anchors.fill: parent
+                            visible: shot.modelData.picked
+                            color: "transparent"
+                            radius: AppTheme.mediumRadius
+                            border.width: AppTheme.focusRing
+                            border.color: AppTheme.surfaces.accent
+                        }
+                        TapHandler { onTapped: block.toggled(shot.modelData.mediaId) }
+                    }
                     SatelliteChip {
                         objectName: "slideshow-shot-" + block.diveId + "-" + shot.modelData.mediaId
                         anchors.horizontalCenter: parent.horizontalCenter

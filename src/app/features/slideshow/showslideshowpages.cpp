@@ -62,6 +62,7 @@ QCoro::Task<> showSlideshowShotsPage(HttpPelarvindeApi *api, Session session, Sl
     RouteSpec routeSpec = slideshowPageSpec(QStringLiteral("SlideshowShotsPage"), state,
                                             QStringLiteral("slideshow-shots-route"));
     runDetached(state->loadLink(), "slideshow link");
+    runDetached(state->loadThumbs(), "slideshow thumbnails");
     const QVariant closed = co_await showRoute(std::move(routeSpec));
     Q_UNUSED(closed);
 }

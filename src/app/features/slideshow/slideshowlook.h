@@ -37,6 +37,8 @@ class SlideshowLook : public QObject {
     Q_PROPERTY(double spinner MEMBER spinner CONSTANT)
     Q_PROPERTY(double contentMax MEMBER contentMax CONSTANT)
     Q_PROPERTY(double shadeMiddle MEMBER shadeMiddle CONSTANT)
+    Q_PROPERTY(double shotThumb MEMBER shotThumb CONSTANT)
+    Q_PROPERTY(double thumbTint MEMBER thumbTint CONSTANT)
     Q_PROPERTY(QColor stage MEMBER stage CONSTANT)
     Q_PROPERTY(QColor teal MEMBER teal CONSTANT)
     Q_PROPERTY(QColor track MEMBER track CONSTANT)
@@ -83,6 +85,9 @@ public:
     double spinner = 16;
     double contentMax = 760;
     double shadeMiddle = 0.38;
+    // The shot picker's photos.
+    double shotThumb = 64;
+    double thumbTint = 0.12;
     QColor stage = QColor::fromRgba(0xFF0B1C2C);
     QColor teal = QColor::fromRgba(0xFF14B8A6);
     QColor track = QColor::fromRgba(0x55FFFFFF);

@@ -27,6 +27,10 @@ QString slideshowBlockLine(const DiveListItem &dive) {
     return parts.join(QStringLiteral(" · "));
 }
 
+QString slideshowThumbUrl(const QByteArray &bytes) {
+    return bytes.isEmpty() ? QString() : QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(bytes.toBase64());
+}
+
 } // namespace
 
 SlideshowShotsState::SlideshowShotsState(Deps deps, QObject *parent)
@@ -98,8 +102,12 @@ void SlideshowShotsState::rebuild() {
         for (const DiveMediaItem &m : m_deps.input.mediaByDive.value(d.id)) {
             ++n;
             const qsizetype at = picked.indexOf(m.id);
+            QByteArray picture = m_photos.value(m.id);
+            if (picture.isEmpty()) picture = m_thumbs.value(m.id);
+            if (picture.isEmpty()) picture = m.previewBytes.value_or(QByteArray());
             shots << QVariantMap{{QStringLiteral("mediaId"), m.id},
                                  {QStringLiteral("label"), QString::number(n)},
+                                 {QStringLiteral("thumb"), slideshowThumbUrl(picture)},
                                  {QStringLiteral("picked"), at >= 0},
                                  {QStringLiteral("arrows"), at >= 0 && picked.size() > 1},
                                  {QStringLiteral("can_up"), at > 0},
@@ -194,6 +202,24 @@ QCoro::Task<> SlideshowShotsState::loadLink() {
     RunStyle quiet{false, nullptr, [](const QString &) {}};
     std::function<void(QList<SlideshowLink>)> take = [this](QList<SlideshowLink> links) { holdLink(links); };
     (void)co_await act(std::move(listing), std::move(take), std::move(quiet));
+}
+
+QCoro::Task<> SlideshowShotsState::loadThumbs() {
+    const std::optional<QString> token = m_deps.session.accessToken;
+    if (!token || token->isEmpty() || !m_deps.api) co_return;
+    QStringList wanted;
+    for (const DiveListItem &d : m_deps.input.dives)
+        for (const DiveMediaItem &m : m_deps.input.mediaByDive.value(d.id))
+            if (m_photos.value(m.id).isEmpty() && !(m.previewBytes && !m.previewBytes->isEmpty())) wanted << m.id;
+    for (const QString &id : std::as_const(wanted)) {
+        QCoro::Task<std::optional<QByteArray>> fetching = m_deps.api->getMediaBytesOrNone(*token, id, QStringLiteral("thumb"));
+        const std::optional<std::optional<QByteArray>> bytes = co_await whileOpen(std::move(fetching));
+        if (!bytes) co_return;
+        if (*bytes && !(*bytes)->isEmpty()) {
+            m_thumbs.insert(id, **bytes);
+            rebuild();
+        }
+    }
 }
 
 void SlideshowShotsState::holdLink(const QList<SlideshowLink> &links) {

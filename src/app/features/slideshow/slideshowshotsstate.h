@@ -68,6 +68,8 @@ public:
     // The link the service already holds for this selection (or its newest), so it can be
     // seen and withdrawn.
     [[nodiscard]] QCoro::Task<> loadLink();
+    // The thumbnails of the photos handed over without bytes, one after another.
+    [[nodiscard]] QCoro::Task<> loadThumbs();
     void holdLink(const QList<SlideshowLink> &links);
     [[nodiscard]] static QCoro::Task<std::optional<SlideshowLink>>
     sendLinkSwitch(HttpPelarvindeApi *api, QString token, bool on, std::optional<QString> linkId,
@@ -103,6 +105,8 @@ private:
     KeyedListModel *m_blocks;
     SlideshowPicks m_selected;
     SlideshowBytes m_photos;
+    // Small pictures of the photos that no bytes came with, for the chips only.
+    SlideshowBytes m_thumbs;
     SlideshowBytes m_globeStills;
     bool m_globes = false;
     SlideshowExportAspect m_aspect = SlideshowExportAspect::landscape169;

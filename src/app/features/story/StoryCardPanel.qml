@@ -36,14 +36,30 @@ Item {
         anchors.fill: parent
         visible: !card.face.profileLayout
 
-        LineIcon {
+        // The site's place pin, over a dark shadow of itself.
+        Item {
             objectName: "story-card-pin"
             visible: card.face.showPin
-            name: "pin"
-            size: card.px.pin_size
-            color: card.ink.rose
+            width: card.px.pin_size
+            height: card.px.pin_size
             x: (card.width - width) / 2
             y: (card.height - height) / 2 * (1 - 0.08)
+            LineIcon {
+                // Part of a card drawn three times its size off screen.
+                layered: false
+                x: card.px.hairline
+                y: 2 * card.px.hairline
+                name: "location"
+                size: card.px.pin_size
+                color: card.ink.shadow
+            }
+            LineIcon {
+                // Part of a card drawn three times its size off screen.
+                layered: false
+                name: "location"
+                size: card.px.pin_size
+                color: card.ink.rose
+            }
         }
         Rectangle {
             anchors.fill: parent
@@ -76,6 +92,7 @@ Item {
                 tint: card.ink.teal
                 fontSize: card.px.number_size
                 weight: Font.Bold
+                shadowed: true
             }
             StoryFact {
                 objectName: "story-card-site"
@@ -86,6 +103,7 @@ Item {
                 fontSize: card.px.title_size
                 maxLines: card.px.title_lines
                 weight: Font.Bold
+                shadowed: true
             }
             StoryFact {
                 objectName: "story-card-date"
@@ -200,6 +218,7 @@ Item {
                 tint: card.ink.teal
                 fontSize: card.px.profile_number_size
                 weight: Font.Bold
+                shadowed: true
             }
             StoryFact {
                 objectName: "story-card-profile-site"
@@ -209,6 +228,7 @@ Item {
                 text: card.face.title
                 fontSize: card.px.profile_title_size
                 weight: Font.Bold
+                shadowed: true
             }
             StoryFact {
                 objectName: "story-card-profile-date"

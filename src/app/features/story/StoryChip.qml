@@ -25,6 +25,8 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: chip.face.metrics.chip_gap
         LineIcon {
+            // Part of a card drawn three times its size off screen.
+            layered: false
             name: chip.iconName
             size: chip.face.metrics.chip_icon_size
             color: chip.face.colors.white

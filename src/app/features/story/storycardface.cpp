@@ -158,6 +158,11 @@ QVariantMap StoryCardFace::metrics() const {
         {QStringLiteral("icon_large_from"), 20},
         {QStringLiteral("icon_large_top"), 4},
         {QStringLiteral("icon_small_top"), 1},
+        // The shadow round a text: copies this far out (x, y), at this opacity each.
+        {QStringLiteral("halo_offsets"), QVariantList{QVariantList{-1, 0}, QVariantList{1, 0}, QVariantList{0, -1},
+                                                      QVariantList{0, 1}, QVariantList{-1, 1}, QVariantList{1, 1},
+                                                      QVariantList{0, 2}, QVariantList{1, 2}}},
+        {QStringLiteral("halo_alpha"), 0.45},
     };
 }
 

@@ -594,7 +594,16 @@ void TripDossierPageState::copyShare() {
 void TripDossierPageState::nativeShare() {
     if (linkUrl().isEmpty()) return;
     if (const auto t = token()) runDetached(m_services.api->markTripJournalShared(*t, m_trip.id), "trip shared mark");
-    if (m_services.shareText) m_services.shareText(linkUrl());
+    if (m_services.shareText) runDetached(runShare(linkUrl()), "trip share sheet");
+}
+
+QCoro::Task<> TripDossierPageState::runShare(QString url) {
+    QCoro::Task<QString> sharing = m_services.shareText(std::move(url));
+    std::function<void(QString)> take = [this](QString said) {
+        if (!said.isEmpty()) snack(said);
+    };
+    RunStyle style = snackStyle(false, "errShareFail");
+    (void)co_await act(std::move(sharing), std::move(take), std::move(style));
 }
 
 QCoro::Task<QList<TripBuddyPick>> TripDossierPageState::acceptedBuddies(QString token) {

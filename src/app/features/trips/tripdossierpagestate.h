@@ -164,6 +164,7 @@ private:
     [[nodiscard]] QCoro::Task<> runRemoveViewer(QString userId);
     [[nodiscard]] QCoro::Task<> runChat(TripViewer viewer);
     [[nodiscard]] QCoro::Task<> runInvite();
+    [[nodiscard]] QCoro::Task<> runShare(QString url);
 
     TripServices m_services;
     CatalogGroup m_trip;

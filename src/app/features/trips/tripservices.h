@@ -49,8 +49,9 @@ struct TripServices {
     std::function<QCoro::Task<bool>(CatalogGroup)> editTrip;
     // The slideshow wizard of the trip (id, title).
     std::function<QCoro::Task<>(QString, QString)> openSlideshow;
-    // The system share sheet with a text.
-    std::function<void(QString)> shareText;
+    // The system share sheet with a text; completes with what was done, for the diver to
+    // read (empty when the sheet said so itself).
+    std::function<QCoro::Task<QString>(QString)> shareText;
     std::function<void(QString)> copyText;
 
     // The dialogs; the show routines give the real ones.

@@ -15,6 +15,7 @@ public:
         : m_dialogs(dialogs)
         , m_clipboard(clipboard) {}
     bool isAvailable() const override { return true; }
+    bool textGoesToClipboard() const override { return true; }
     [[nodiscard]] QCoro::Task<Outcome> share(QStringList filePaths, QString text, QString subject) override;
 
 private:

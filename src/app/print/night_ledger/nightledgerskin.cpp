@@ -59,6 +59,9 @@ const QHash<QString, NightTexts> &nightStringTable() {
         {"continued", {"vervolg", "continued", "Fortsetzung", "suite", "sigue"}},
         {"dives", {"duiken", "dives", "Tauchgänge", "plongées", "inmersiones"}},
         {"sites", {"locaties", "sites", "Spots", "sites", "sitios"}},
+        // The cover's counts of one.
+        {"dive", {"duik", "dive", "Tauchgang", "plongée", "inmersión"}},
+        {"site", {"locatie", "site", "Spot", "site", "sitio"}},
         {"party", {"party", "party", "Team", "palanquée", "grupo"}},
         {"notes", {"Notities", "Notes", "Notizen", "Notes", "Notas"}},
         {"seen", {"gezien", "seen", "gesehen", "vu", "visto"}},
@@ -213,26 +216,49 @@ public:
         if (const auto first = printFirstPhoto(m_snapshot, m_photos)) hero = picture(*first, 1600);
         if (hero.isNull()) hero = m_coverHero;
         QStringList counts;
-        if (m_snapshot.stats.diveCount > 0) counts << QString::number(m_snapshot.stats.diveCount) + QLatin1Char(' ') + words("dives");
-        if (m_snapshot.stats.siteCount > 0) counts << QString::number(m_snapshot.stats.siteCount) + QLatin1Char(' ') + words("sites");
+        if (m_snapshot.stats.diveCount > 0)
+            counts << QString::number(m_snapshot.stats.diveCount) + QLatin1Char(' ') +
+                          words(m_snapshot.stats.diveCount == 1 ? "dive" : "dives");
+        if (m_snapshot.stats.siteCount > 0)
+            counts << QString::number(m_snapshot.stats.siteCount) + QLatin1Char(' ') +
+                          words(m_snapshot.stats.siteCount == 1 ? "site" : "sites");
         QList<BlockPtr> block{text(title, bold(26, night::white)), vspace(4), text(subtitle, mono(9, m_pal.phosphor)), vspace(8),
                               text(m_snapshot.displayName, bold(12, night::white)),
                               text(counts.join(QStringLiteral("   /   ")), mono(9, m_pal.muted))};
         if (grid) {
-            QFont helvetica(QStringLiteral("Helvetica"));
-            helvetica.setPointSizeF(8);
+            // The bundled sans rather than the viewer's Helvetica: a font the file carries.
             block << vspace(6)
                   << text(QStringLiteral("LAT ") + printCoord(origin->first) + QStringLiteral("   LON ") + printCoord(origin->second),
-                          {helvetica, m_pal.phosphor, 0});
+                          {printFont(m_fonts.regular, QFont::Normal, 8), m_pal.phosphor, 0});
         }
         const BlockPtr texts = column(block);
         const BlockPtr brand = text(QStringLiteral("NIGHT LEDGER"), mono(11, m_pal.phosphor));
         const NightPalette pal = m_pal;
         const Ctx ctx = m_ctx;
-        const BlockPtr band = custom(-1, 118 * night::mm, [hero, grid, pal, texts, brand, ctx](QPainter &p, const QRectF &r) {
+        const BlockPtr band = custom(-1, 118 * night::mm, [hero, grid, pal, block, texts, brand, ctx](QPainter &p, const QRectF &r) {
             if (hero.isNull()) p.fillRect(r, pal.panel);
             else paintCover(p, hero, QRectF(r.topLeft(), QSizeF(182 * night::mm, 118 * night::mm)).intersected(r));
+            const qreal inner = r.width() - 24;
+            const QRectF brandBox(QPointF(r.left() + 12, r.top() + 12), brand->measure(ctx, inner));
+            const qreal th = texts->measure(ctx, inner).height();
             if (grid) {
+                // The lines stop short of every line of text, so that none is read through a line.
+                QPainterPath open;
+                open.addRect(r);
+                QPainterPath words;
+                // The lines' rooms overlap: every part of any of them is kept clear.
+                words.setFillRule(Qt::WindingFill);
+                // Room round each line for the glyphs' own reach above and below it.
+                const QMarginsF room(4, 3.5, 4, 3.5);
+                words.addRect(brandBox + room);
+                qreal top = r.bottom() - 14 - th;
+                for (const BlockPtr &line : block) {
+                    const QSizeF size = line->measure(ctx, inner);
+                    if (size.width() > 0) words.addRect(QRectF(QPointF(r.left() + 12, top), size) + room);
+                    top += size.height();
+                }
+                p.save();
+                p.setClipPath(open.subtracted(words));
                 p.setPen(QPen(pal.phosphor, 0.35));
                 for (int i = 0; i <= 8; ++i) {
                     const qreal x = r.left() + r.width() * i / 8.0;
@@ -240,11 +266,10 @@ public:
                     p.drawLine(QPointF(x, r.top()), QPointF(x, r.bottom()));
                     p.drawLine(QPointF(r.left(), y), QPointF(r.right(), y));
                 }
+                p.restore();
             }
-            const qreal bw = brand->measure(ctx, r.width() - 24).width();
-            brand->paint(p, ctx, QRectF(r.left() + 12, r.top() + 12, bw, brand->measure(ctx, r.width() - 24).height()));
-            const qreal th = texts->measure(ctx, r.width() - 24).height();
-            texts->paint(p, ctx, QRectF(r.left() + 12, r.bottom() - 14 - th, r.width() - 24, th));
+            brand->paint(p, ctx, brandBox);
+            texts->paint(p, ctx, QRectF(r.left() + 12, r.bottom() - 14 - th, inner, th));
         });
         return {band, flexSpace()};
     }

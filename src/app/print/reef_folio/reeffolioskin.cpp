@@ -47,6 +47,9 @@ const QHash<QString, ReefTexts> &reefStringTable() {
         {"stats", {"Overzicht", "Summary", "Übersicht", "Aperçu", "Resumen"}},
         {"dives", {"duiken", "dives", "Tauchgänge", "plongées", "inmersiones"}},
         {"sites", {"locaties", "sites", "Spots", "sites", "sitios"}},
+        // The cover's counts of one.
+        {"dive", {"duik", "dive", "Tauchgang", "plongée", "inmersión"}},
+        {"site", {"locatie", "site", "Spot", "site", "sitio"}},
         {"countries", {"landen", "countries", "Länder", "pays", "países"}},
         {"time", {"onder water", "underwater", "unter Wasser", "sous l’eau", "bajo el agua"}},
         {"maxDepth", {"max. diepte", "max depth", "max. Tiefe", "prof. max", "prof. máx."}},
@@ -240,9 +243,11 @@ public:
 
         QStringList summary;
         if (m_snapshot.stats.diveCount > 0)
-            summary << QString::number(m_snapshot.stats.diveCount) + QLatin1Char(' ') + m_strings.pick("dives");
+            summary << QString::number(m_snapshot.stats.diveCount) + QLatin1Char(' ') +
+                           m_strings.pick(m_snapshot.stats.diveCount == 1 ? "dive" : "dives");
         if (m_snapshot.stats.siteCount > 0)
-            summary << QString::number(m_snapshot.stats.siteCount) + QLatin1Char(' ') + m_strings.pick("sites");
+            summary << QString::number(m_snapshot.stats.siteCount) + QLatin1Char(' ') +
+                           m_strings.pick(m_snapshot.stats.siteCount == 1 ? "site" : "sites");
         if (m_snapshot.stats.maxDepthM) summary << printMetres(m_snapshot.stats.maxDepthM) + QStringLiteral(" m");
 
         BlockPtr mark;

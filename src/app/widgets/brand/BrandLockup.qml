@@ -1,8 +1,8 @@
 import QtQuick
 import Pelarvinde
 
-// The product's wordmark on its plate: near-white behind the dark letters in the dark
-// theme, transparent in the light one.
+// The product's wordmark: dark letters in the light theme, light ones in the dark theme,
+// each straight on the surface beneath (the plate stays clear).
 Item {
     id: lockup
 
@@ -30,7 +30,7 @@ Item {
         y: lockup.padTop
         height: lockup.wordmarkHeight
         width: implicitHeight > 0 ? height * implicitWidth / implicitHeight : height * 4
-        source: AppTheme.asset("brand/official-wordmark.png")
+        source: AppTheme.asset(AppTheme.dark ? "brand/official-wordmark-light.png" : "brand/official-wordmark.png")
         fillMode: Image.PreserveAspectFit
         // Decoded at twice the shown height (mipmapped down from there) rather than at the
         // drawing's 1280 x 320, which stayed resident as a picture and as a texture.

@@ -12,7 +12,8 @@ import Pelarvinde
 // "explore", "fish", "sailing", "store", "label", "addphoto", "qr", "groups", "pin", "dashboard",
 // "insights", "inventory", "slideshow", "print", "search", "calendar". Logbook rows: "heart", "heartFilled",
 // "verified", "profile", "diver", "moreVert", "edit", "view", "send", "link", "directions". Chat: "chat", "smile",
-// "keyboard", "clock". Maps: "location".
+// "keyboard", "clock". Maps: "location". Conditions: "sun", "partly", "cloud", "neutral", "fog",
+// "drizzle", "rain", "snow", "thunder", "waves", "air", "water", "navigation".
 Item {
     id: icon
     property string name: ""
@@ -35,11 +36,13 @@ Item {
 
     // The software renderer draws a Shape past its clipping parents (a scrolled list's edge),
     // so there the icon is drawn into a layer, which is clipped like any picture. Above a scale
-    // of 1 that renderer leaves such a layer empty, so there the Shape is drawn as it is.
+    // of 1 that renderer leaves such a layer empty, so there the Shape is drawn as it is; an
+    // icon inside a scaled picture (a story card drawn three times its size) says so itself.
+    property bool layered: GraphicsInfo.api === GraphicsInfo.Software && Screen.devicePixelRatio === 1
     Item {
         width: icon.size
         height: icon.size
-        layer.enabled: GraphicsInfo.api === GraphicsInfo.Software && Screen.devicePixelRatio === 1
+        layer.enabled: icon.layered
         layer.smooth: true
         Shape {
             width: 24

@@ -21,7 +21,7 @@ Button {
     property color ink: "transparent"
     readonly property color foreground: !enabled ? AppTheme.surfaces.textMuted
                                       : ink.a > 0 ? ink
-                                      : variant === "filled" ? AppTheme.onAccent
+                                      : variant === "filled" ? AppTheme.onAccentFill
                                       : variant === "tonal" ? AppTheme.surfaces.textStrong
                                       : accent
 

@@ -2,7 +2,7 @@ import QtQuick
 import Pelarvinde
 
 // A country's flag beside a place name: the flag image service's picture, else the flag
-// emoji, else an empty square of the same height.
+// emoji (the one given, else the one of the code), else an empty square of the same height.
 Item {
     id: flag
     objectName: "country-flag"
@@ -13,7 +13,8 @@ Item {
 
     readonly property url address: FlagImages.flagUrl(code, url)
     readonly property bool imageShown: address != "" && picture.status !== Image.Error
-    readonly property bool emojiShown: !imageShown && emoji !== ""
+    readonly property string fallbackEmoji: emoji !== "" ? emoji : FlagImages.flagEmoji(code)
+    readonly property bool emojiShown: !imageShown && fallbackEmoji !== ""
 
     implicitWidth: imageShown ? size * 1.4 : emojiShown ? emojiText.implicitWidth : size
     implicitHeight: size
@@ -36,7 +37,7 @@ Item {
         objectName: "country-flag-emoji"
         anchors.verticalCenter: parent.verticalCenter
         visible: flag.emojiShown
-        text: flag.emoji
+        text: flag.fallbackEmoji
         font.family: "Noto Color Emoji"
         font.pixelSize: flag.size * 0.9
         lineHeight: 1.0

@@ -13,3 +13,15 @@ QUrl countryFlagUrl(const QString &code, const QString &url) {
         base.chop(1);
     return QUrl(base + QStringLiteral("/w40/") + lower + QStringLiteral(".png"));
 }
+
+QString countryFlagEmoji(const QString &code) {
+    const QString upper = code.trimmed().toUpper();
+    if (upper.size() != 2) return {};
+    QString out;
+    for (const QChar letter : upper) {
+        if (letter < QLatin1Char('A') || letter > QLatin1Char('Z')) return {};
+        const char32_t indicator = 0x1F1E6 + char32_t(letter.unicode() - u'A');
+        out += QString::fromUcs4(&indicator, 1);
+    }
+    return out;
+}

@@ -11,6 +11,10 @@ QString flagImageBase();
 // (any case, spaces ignored); empty for anything else.
 QUrl countryFlagUrl(const QString &code, const QString &url = QString());
 
+// The flag emoji of a two-letter code (any case, spaces ignored): its two regional
+// indicator letters; empty for anything else.
+QString countryFlagEmoji(const QString &code);
+
 // The flag rule for QML.
 class FlagImages : public QObject {
     Q_OBJECT
@@ -22,4 +26,5 @@ public:
     Q_INVOKABLE QUrl flagUrl(const QString &code, const QString &url = QString()) const {
         return countryFlagUrl(code, url);
     }
+    Q_INVOKABLE QString flagEmoji(const QString &code) const { return countryFlagEmoji(code); }
 };

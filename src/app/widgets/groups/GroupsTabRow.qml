@@ -169,7 +169,7 @@ Item {
                 anchors.centerIn: parent
                 text: Copy.t("groupAdmin")
                 role: "badge"
-                color: AppTheme.onAccent
+                color: AppTheme.onAccentFill
             }
         }
         PelarText {

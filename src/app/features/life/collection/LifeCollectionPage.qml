@@ -22,13 +22,13 @@ FocusScope {
     }
 
     // A grid that takes its content's height, inside a scrolling list.
-    component CellGrid: Flow {
+    component CellGrid: Grid {
         id: grid
         property var cells: []
-        readonly property int columns: page.columnsFor(width)
         readonly property real cellWidth: (width + spacing) / columns - spacing
         Layout.fillWidth: true
-        spacing: AppTheme.spaceM
+        columns: page.columnsFor(width)
+        spacing: LifeLook.gridGap
         Repeater {
             model: grid.cells
             LifeTaxonCell {
@@ -156,13 +156,13 @@ FocusScope {
                             wrapMode: Text.WordWrap
                             text: Copy.t(page.state.seenEmpty ? "collectionEmpty" : "collectionNoMatch")
                         }
-                        Flow {
+                        Grid {
                             id: seenFlow
                             objectName: "life-collection-grid"
                             visible: page.state.tab === 0
                             Layout.fillWidth: true
-                            spacing: AppTheme.spaceM
-                            readonly property int columns: page.columnsFor(width)
+                            columns: page.columnsFor(width)
+                            spacing: LifeLook.gridGap
                             readonly property real cellWidth: (width + spacing) / columns - spacing
                             Repeater {
                                 id: seenGrid

@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Pelarvinde
 
 // One card of the pager: the video's thumbnail or the icon disc, then the title and text
-// on a translucent panel; compact in a height below 300.
+// on a translucent panel; compact in a height below 300. Higher than its room, it shows its
+// scroll bar and scrolls a control that takes the focus into view.
 Flickable {
     id: card
     required property var modelData
@@ -12,9 +13,19 @@ Flickable {
     signal watch(int itemIndex)
     objectName: "spotlight-card-" + modelData.id
     readonly property bool compact: height < OnboardingLook.compactCardBelow
+    // The height the card needs to show all of itself, for the pager to ask for.
+    readonly property real naturalHeight: column.implicitHeight
     contentHeight: Math.max(height, column.implicitHeight)
     clip: true
     boundsBehavior: Flickable.StopAtBounds
+    ScrollBar.vertical: PelarScrollBar { objectName: "spotlight-scroll-" + card.modelData.id }
+
+    function bringIntoView(item) {
+        const top = item.mapToItem(column, 0, 0).y + column.y
+        const bottom = top + item.height
+        if (top < contentY) contentY = Math.max(0, top)
+        else if (bottom > contentY + height) contentY = Math.min(contentHeight - height, bottom - height)
+    }
 
     ColumnLayout {
         id: column
@@ -103,6 +114,7 @@ Flickable {
                     iconName: "video"
                     text: Copy.t("spotlightWatchVideo")
                     onClicked: card.watch(card.index)
+                    onActiveFocusChanged: if (activeFocus) card.bringIntoView(this)
                 }
             }
         }

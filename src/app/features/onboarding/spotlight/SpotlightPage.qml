@@ -19,6 +19,21 @@ FocusScope {
         function onMoveRequested(index) { pager.currentIndex = index }
     }
 
+    // The cards' own heights by index: the pager asks for the tallest, so that the panel
+    // shows a card whole wherever the window has the room.
+    property var cardHeights: ({})
+    readonly property real tallestCard: {
+        let tallest = 0
+        for (const i in cardHeights) tallest = Math.max(tallest, cardHeights[i])
+        return tallest
+    }
+    function noteCardHeight(index, height) {
+        if (cardHeights[index] === height) return
+        const next = Object.assign({}, cardHeights)
+        next[index] = height
+        cardHeights = next
+    }
+
     Keys.onRightPressed: page.state.step(1)
     Keys.onLeftPressed: page.state.step(-1)
     Keys.onEscapePressed: page.state.skip()
@@ -81,6 +96,7 @@ FocusScope {
                 Layout.fillHeight: true
                 Layout.topMargin: AppTheme.spaceL
                 Layout.minimumHeight: OnboardingLook.thumb + 4 * AppTheme.spaceXl
+                Layout.preferredHeight: Math.max(Layout.minimumHeight, page.tallestCard)
                 spacing: AppTheme.spaceXs
                 PelarButton {
                     objectName: "spotlight-prev"
@@ -108,11 +124,15 @@ FocusScope {
                     interactive: !page.state.reduceMotion
                     keyNavigationEnabled: false
                     model: page.state.pager ? page.state.items : []
+                    // Every card of a deck (six at most) is made, so that each has told its height.
+                    cacheBuffer: Math.max(0, width * count)
                     onCurrentIndexChanged: page.state.settledOn(currentIndex)
                     delegate: SpotlightFeatureCard {
                         width: pager.width
                         height: pager.height
                         onWatch: (itemIndex) => page.state.openVideo(itemIndex)
+                        onNaturalHeightChanged: page.noteCardHeight(index, naturalHeight)
+                        Component.onCompleted: page.noteCardHeight(index, naturalHeight)
                     }
                 }
                 PelarButton {

@@ -1021,7 +1021,8 @@ QCoro::Task<bool> SiteEditorPageState::saveRun(bool forStep) {
             known.insert(mediaId);
             m_linked.insert(mediaId);
         }
-        qsizetype n = known.size();
+        // Files an earlier save sent up were taken off the list; they still count.
+        qsizetype n = known.size() + m_uploaded;
         for (const PickedImageFile &file : files) {
             MediaUploadOptions options;
             options.title = name + QLatin1Char(' ') + QString::number(n + 1);
@@ -1036,6 +1037,14 @@ QCoro::Task<bool> SiteEditorPageState::saveRun(bool forStep) {
             (void)co_await trackMediaUpload<QString>(std::move(upload), fileName);
             if (!self) co_return false;
             ++n;
+            // Up: a retried save does not send it again.
+            ++m_uploaded;
+            for (qsizetype i = 0; i < m_picked.size(); ++i)
+                if (m_picked.at(i).name == fileName && m_picked.at(i).bytes == bytes) {
+                    m_picked.removeAt(i);
+                    break;
+                }
+            Q_EMIT changed();
         }
         detailCacheFor(*api).invalidateSite(siteId);
     } catch (...) {

@@ -317,6 +317,7 @@ private:
     QList<DiveMediaItem> m_attached;
     QList<LogbookMedia> m_library;
     QSet<QString> m_linked; // library photos an earlier save of this editor attached
+    qsizetype m_uploaded = 0; // picked files an earlier save of this editor sent up
     QString m_copyQuery;
     LoadLane m_copyLane;
     QList<NamedEntity> m_copyHits;

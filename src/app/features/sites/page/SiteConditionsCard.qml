@@ -77,13 +77,26 @@ ColumnLayout {
             rowSpacing: AppTheme.spaceM
             Repeater {
                 model: root.card.nowCells
-                ColumnLayout {
+                RowLayout {
+                    id: nowCell
                     required property var modelData
+                    required property int index
                     Layout.fillWidth: true
                     Layout.preferredWidth: AppTheme.hairline
-                    spacing: 0
-                    PelarText { text: parent.modelData.label; role: "caption" }
-                    PelarText { Layout.fillWidth: true; text: parent.modelData.value; role: "strong"; wrapMode: Text.Wrap }
+                    spacing: AppTheme.spaceS
+                    LineIcon {
+                        objectName: "site-detail-conditions-now-icon-" + nowCell.index
+                        Layout.alignment: Qt.AlignTop
+                        name: nowCell.modelData.icon
+                        size: AppTheme.iconMedium
+                        color: AppTheme.surfaces.accent
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 0
+                        PelarText { text: nowCell.modelData.label; role: "caption" }
+                        PelarText { Layout.fillWidth: true; text: nowCell.modelData.value; role: "strong"; wrapMode: Text.Wrap }
+                    }
                 }
             }
         }
@@ -156,6 +169,12 @@ ColumnLayout {
                     anchors.margins: AppTheme.spaceS
                     spacing: AppTheme.spaceXs
                     PelarText { text: day.modelData.title; role: "captionStrong"; color: day.ink }
+                    LineIcon {
+                        objectName: "site-detail-conditions-day-icon-" + day.modelData.date
+                        name: day.modelData.icon
+                        size: AppTheme.iconMedium
+                        color: day.modelData.selected ? SitePageLook.white : AppTheme.surfaces.accent
+                    }
                     PelarText { text: day.modelData.wave; role: "strong"; color: day.ink }
                     PelarText { text: day.modelData.air; role: "caption"; color: day.ink }
                     Row {
@@ -221,6 +240,7 @@ ColumnLayout {
             delegate: Rectangle {
                 id: hour
                 required property var modelData
+                required property int index
                 width: SitePageLook.hourTileWidth
                 height: SitePageLook.hourlyHeight
                 radius: AppTheme.mediumRadius
@@ -229,6 +249,13 @@ ColumnLayout {
                     anchors.centerIn: parent
                     spacing: AppTheme.spaceXs
                     PelarText { Layout.alignment: Qt.AlignHCenter; text: hour.modelData.label; role: "caption" }
+                    LineIcon {
+                        objectName: "site-detail-conditions-hour-icon-" + hour.index
+                        Layout.alignment: Qt.AlignHCenter
+                        name: hour.modelData.icon
+                        size: AppTheme.iconMedium
+                        color: AppTheme.surfaces.accent
+                    }
                     PelarText { Layout.alignment: Qt.AlignHCenter; text: hour.modelData.air; role: "strong" }
                 }
             }
