@@ -75,7 +75,8 @@ private Q_SLOTS:
                                           QVERIFY(row.pending);
                                       }
                                       QCOMPARE((*outbox)->engine.pendingCount(), int(drafts.size()));
-                                  }};
+                                  },
+                                  {}};
                           },
                           3),
                       QStringLiteral("queueing creates"));
