@@ -7,11 +7,7 @@
 #include "api/records/apiexception.h"
 #include "l10n/uicopy.h"
 
-#include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
-#include <exception>
-#include <qcoro/qcorofuture.h>
 
 namespace {
 
@@ -25,21 +21,6 @@ qint64 positiveCount(const Json *value) {
     const double d = std::trunc(value->get<double>());
     if (!(d > 0)) return 0;
     return d < 0x1p63 ? qint64(d) : INT64_MAX;
-}
-
-struct DecodedMessages {
-    QList<ChatMessage> messages;
-    std::exception_ptr failure;
-};
-
-DecodedMessages decodeMessages(QByteArray body) {
-    DecodedMessages out;
-    try {
-        out.messages = json::recordsOf<ChatMessage>(json::parse(body));
-    } catch (...) {
-        out.failure = std::current_exception();
-    }
-    return out;
 }
 
 } // namespace
@@ -58,12 +39,7 @@ QCoro::Task<QList<ChatMessage>> HttpPelarvindeApi::listChatMessages(QString acce
     if (!path) throw ApiException(t("errChatLoad"));
     const HttpResponse r = co_await authedGet(*path, std::move(accessToken));
     if (r.status != 200) throw ApiException(t("errChatLoad"));
-    // An open chat reads its whole thread every few seconds; a long one takes longer to read
-    // than a frame lasts, so it is read beside the window's thread.
-    QFuture<DecodedMessages> decoding = QtConcurrent::run(&decodeMessages, r.jsonBytes());
-    DecodedMessages decoded = co_await decoding;
-    if (decoded.failure) std::rethrow_exception(decoded.failure);
-    co_return std::move(decoded.messages);
+    co_return json::recordsOf<ChatMessage>(json::parse(r.jsonBytes()));
 }
 
 QCoro::Task<ChatMessage> HttpPelarvindeApi::sendChatMessage(QString accessToken, QString body,
