@@ -1,76 +1,68 @@
-// A chat of 5,000 messages: the time from the service's answer to the first screen of the
-// conversation (taking the messages over, ordering them with the shares, the rows and the
-// texts of the rows in view at its end), and one poll that brings 5 messages more, each
-// against a plain loop that builds a row of the same texts for every message, timed turn
-// about in the same rounds.
-// Targets: a poll at most 2× that loop and under 16 ms.
+// A chat of 5,000 messages, the sheet open in a window against a fake service that answers
+// from a thread of its own, as the service answers from a process of its own: the time from
+// the service's answer (held until the sheet has asked) to the first drawn frame of the
+// conversation at its end (the text read, the messages ordered with the shares, the rows
+// and their drawn frame), and the same for one poll that brings 5 messages more, each
+// against the same answer read through the same client into plain rows of the bodies, drawn
+// in a window of their own the same way, turn about in the same rounds. Beside the poll's
+// time, the longest stretch the window's thread went without a turn from the answer until
+// the sheet held its messages (the drawing of the frame after it not counted), against the
+// same for the plain rows, whose list lays out its new rows in that stretch too.
+// Targets: a poll at most 2× the plain rows and under 16 ms, the window's thread held at most
+// half as long again as the plain rows hold it. The opening is printed beside it without a
+// target of its own.
+#include "api/httppelarvindeapi.h"
 #include "api/records/chatrecords.h"
 #include "benchtiming.h"
-#include "data/dateformat.h"
+#include "fakeplatform.h"
+#include "fakeservice.h"
 #include "features/chat/chatsheetstate.h"
+#include "framewatch.h"
 #include "l10n/uicopy.h"
+#include "offline/offlineengine.h"
+#include "platform/detached.h"
+#include "platform/framepacing.h"
+#include "qmlharness.h"
 #include "root/keyedlistmodel.h"
+#include "widgets/navigator/appnavigator.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <algorithm>
-#include <chrono>
+#include <QPointer>
+#include <QQuickItem>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
+
+using testing::FakeReply;
 
 namespace {
 
 constexpr int kMessages = 5'000;
-constexpr int kRuns = 21;
-constexpr int kRowsInView = 14;
+constexpr int kRuns = 11;
 
-QList<ChatMessage> benchMessages(int count) {
+QByteArray answerOf(int count) {
     static const char *bodies[] = {"Saw a :manta: at the cleaning station!", "Tomorrow again?",
                                    "The current was strong at the corner, we turned early",
                                    "Bring the torch for the :murene:", "Ok 👍"};
-    QList<ChatMessage> messages;
+    QByteArray out = "[";
     const QDateTime start(QDate(2024, 1, 1), QTime(9, 0), Qt::UTC);
     for (int i = 0; i < count; ++i) {
-        ChatMessage m;
-        m.id = QStringLiteral("0190a1b2-c3d4-7e5f-8a9b-%1").arg(i, 12, 10, QLatin1Char('0'));
-        m.body = QString::fromUtf8(bodies[i % 5]);
-        m.mine = i % 2 == 0;
-        m.createdAt = Instant::fromDateTime(start.addSecs(qint64(i) * 600));
-        if (!m.mine) m.readAt = m.createdAt;
-        messages << m;
+        const bool mine = i % 2 == 0;
+        const QByteArray at = start.addSecs(qint64(i) * 600).toString(Qt::ISODate).toUtf8();
+        out += (i ? "," : "") + QByteArray(R"({"id":"0190a1b2-c3d4-7e5f-8a9b-)") +
+               QByteArray::number(i).rightJustified(12, '0') + R"(","link_id":"L1","sender_id":")" +
+               (mine ? "u1" : "u2") + R"(","body":")" + bodies[i % 5] + R"(","created_at":")" + at +
+               R"(","mine":)" + (mine ? "true" : "false") + (mine ? QByteArray() : R"(,"read_at":")" + at + '"') +
+               "}";
     }
-    return messages;
-}
-
-// What a view reads of the rows it shows: the last ones, where the conversation opens.
-void readRowsAtTheEnd(const KeyedListModel &model) {
-    const QHash<int, QByteArray> roles = model.roleNames();
-    for (int r = std::max(0, model.count() - kRowsInView); r < model.count(); ++r)
-        for (auto it = roles.begin(); it != roles.end(); ++it)
-            bench::sink = bench::sink + model.data(model.index(r), it.key()).toString().size();
-}
-
-// The baseline: one row of the same texts for every message.
-int plainRows(const QList<ChatMessage> &messages) {
-    QList<QVariantMap> rows;
-    rows.reserve(messages.size());
-    for (const ChatMessage &m : messages)
-        rows.append({{QStringLiteral("key"), QStringLiteral("chat-msg-") + m.id},
-                     {QStringLiteral("body"), m.body},
-                     {QStringLiteral("mine"), m.mine},
-                     {QStringLiteral("stamp"), formatDateTime(m.createdAt.toLocal().toDateTime())}});
-    return int(rows.size());
-}
-
-double msSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return out + "]";
 }
 
 double loadAverage() {
@@ -79,82 +71,280 @@ double loadAverage() {
     return file.readAll().split(' ').value(0).toDouble();
 }
 
-struct Paired {
-    double ms, baseMs, ratio;
+// The longest stretch the window's thread went without a turn of its loop, while it runs.
+class LoopWatch {
+public:
+    LoopWatch() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_since.nsecsElapsed();
+            m_longestNs = std::max(m_longestNs, now - m_lastNs);
+            m_lastNs = now;
+        });
+    }
+    void start() {
+        m_longestNs = 0;
+        m_lastNs = 0;
+        m_since.start();
+        m_timer.start();
+    }
+    double stopMs() {
+        m_timer.stop();
+        return double(std::max(m_longestNs, m_since.nsecsElapsed() - m_lastNs)) / 1e6;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    qint64 m_lastNs = 0, m_longestNs = 0;
 };
 
-// The work and the baseline, one after the other in each round, in turns.
-Paired paired(int runs, const std::function<void()> &prepare, const std::function<void()> &work,
-              const std::function<void()> &base) {
-    std::vector<double> times, baseTimes, ratios;
-    for (int round = 0; round < runs; ++round) {
-        double ms = 0, baseMs = 0;
-        const auto timeWork = [&] {
-            prepare();
-            const auto start = std::chrono::steady_clock::now();
-            work();
-            ms = msSince(start);
-        };
-        const auto timeBase = [&] {
-            const auto start = std::chrono::steady_clock::now();
-            base();
-            baseMs = msSince(start);
-        };
-        if (round % 2 == 0) {
-            timeWork();
-            timeBase();
-        } else {
-            timeBase();
-            timeWork();
-        }
-        times.push_back(ms);
-        baseTimes.push_back(baseMs);
-        ratios.push_back(ms / baseMs);
+// The fake service in a thread of its own: what it does to answer is not the window thread's.
+class ApartService {
+public:
+    ApartService() {
+        m_thread.start();
+        m_home.moveToThread(&m_thread);
+        inThread([this] {
+            m_fake = std::make_unique<testing::FakeService>();
+            m_fake->start();
+        });
     }
-    return {median(times), median(baseTimes), median(ratios)};
+    ~ApartService() {
+        inThread([this] { m_fake.reset(); });
+        m_thread.quit();
+        m_thread.wait();
+    }
+    QUrl baseUrl() const { return m_fake->baseUrl(); }
+    void route(const QByteArray &method, const QString &pattern, FakeReply reply) {
+        inThread([&] { m_fake->route(method, pattern, std::move(reply)); });
+    }
+    void clearLog() {
+        inThread([&] { m_fake->clearLog(); });
+    }
+    bool waitForRequests(int n, int timeoutMs) {
+        return QTest::qWaitFor(
+            [&] {
+                int count = 0;
+                inThread([&] { count = int(m_fake->requests().size()); });
+                return count >= n;
+            },
+            timeoutMs);
+    }
+
+private:
+    void inThread(const std::function<void()> &work) {
+        QMetaObject::invokeMethod(&m_home, work, Qt::BlockingQueuedConnection);
+    }
+    QThread m_thread;
+    QObject m_home;
+    std::unique_ptr<testing::FakeService> m_fake;
+};
+
+struct Chat {
+    testing::FakePlatform platform;
+    ApartService fake;
+    OfflineEngine outbox;
+    std::unique_ptr<HttpPelarvindeApi> api;
+    Session session;
+    AppNavigator navigator;
+    testing::QmlHarness harness{QSize(1280, 900)};
+    Chat() {
+        HttpPelarvindeApi::Options options;
+        options.baseUrl = fake.baseUrl().toString();
+        api = std::make_unique<HttpPelarvindeApi>(QStringLiteral("macos"), &outbox, options);
+        session.accessToken = QStringLiteral("tok");
+        session.userId = QStringLiteral("u1");
+        AppNavigator::setCurrent(&navigator);
+        harness.hostNavigator(&navigator);
+        fake.route("POST", "/me/chats/L1/read", FakeReply::json(200, R"({"marked":0})"));
+        fake.route("GET", "/me/personal/disclosures/incoming", FakeReply::json(200, "[]"));
+        harness.settle();
+    }
+    // The thread's answer, held until the gate opens when one is given.
+    void answerWith(const QByteArray &messages, const std::shared_ptr<testing::ReplyGate> &gate) {
+        FakeReply reply = FakeReply::json(200, messages);
+        reply.gate = gate;
+        fake.route("GET", "/me/chats/L1/messages", reply);
+        fake.clearLog();
+    }
+    ChatSheetState *open() {
+        ChatSheetOptions options;
+        options.peerUserId = QStringLiteral("u2");
+        runDetached(showChatSheet(api.get(), QStringLiteral("L1"), QStringLiteral("Lotte"), session, options),
+                    "chat bench");
+        QQuickItem *sheet = nullptr;
+        QTest::qWaitFor([&] { return (sheet = harness.find(QStringLiteral("chat-sheet"))) != nullptr; }, 10'000);
+        return sheet ? qobject_cast<ChatSheetState *>(sheet->property("state").value<QObject *>()) : nullptr;
+    }
+    void close() {
+        navigator.closeAll();
+        QTest::qWait(50);
+        harness.settle();
+    }
+};
+
+// The baseline's window: the bodies as plain rows.
+struct Plain {
+    testing::QmlHarness harness{QSize(1280, 900)};
+    QQuickItem *list = nullptr;
+    Plain() {
+        list = harness.loadData(R"(
+import QtQuick
+import Pelarvinde
+ListView {
+    anchors.fill: parent
+    property var rows: []
+    model: rows
+    delegate: PelarText { required property string modelData; text: modelData; height: 48 }
+    onCountChanged: positionViewAtEnd()
+})");
+        harness.settle();
+    }
+};
+
+QCoro::Task<> plainLoad(HttpPelarvindeApi *api, QQuickItem *list, std::shared_ptr<bool> done) {
+    const QList<ChatMessage> messages = co_await api->listChatMessages(QStringLiteral("tok"), QStringLiteral("L1"));
+    QStringList rows;
+    rows.reserve(messages.size());
+    for (const ChatMessage &m : messages)
+        rows << m.body;
+    list->setProperty("rows", rows);
+    *done = true;
+}
+
+struct Times {
+    double ms = -1, stallMs = -1;
+};
+
+// From the held answer let go to the drawn frame that shows `count` messages.
+Times chatAnswered(Chat &chat, ChatSheetState *state, const std::shared_ptr<testing::ReplyGate> &gate, int count) {
+    chat.harness.settle();
+    LoopWatch loop;
+    bench::FrameWatch watch(chat.harness.window());
+    Times t;
+    t.ms = watch.measure(
+        [&] {
+            loop.start();
+            gate->open();
+        },
+        [&] {
+            const bool held = state && state->messages().size() == count;
+            if (held && t.stallMs < 0) t.stallMs = loop.stopMs();
+            return held;
+        });
+    return t;
+}
+
+Times openOnce(Chat &chat, const QByteArray &messages) {
+    const auto gate = std::make_shared<testing::ReplyGate>();
+    chat.answerWith(messages, gate);
+    QPointer<ChatSheetState> state = chat.open();
+    chat.fake.waitForRequests(1, 10'000);
+    const Times t = chatAnswered(chat, state, gate, kMessages);
+    chat.close();
+    return t;
+}
+
+Times pollOnce(Chat &chat, const QByteArray &messages, const QByteArray &polled) {
+    chat.answerWith(messages, nullptr);
+    QPointer<ChatSheetState> state = chat.open();
+    QTest::qWaitFor([&] { return state && state->messages().size() == kMessages && !state->refreshing(); }, 20'000);
+    QTest::qWait(100);
+    const auto gate = std::make_shared<testing::ReplyGate>();
+    chat.answerWith(polled, gate);
+    chat.platform.clock.advanceMs(ChatSheetState::pollMs);
+    chat.fake.waitForRequests(1, 10'000);
+    const Times t = chatAnswered(chat, state, gate, kMessages + 5);
+    chat.close();
+    return t;
+}
+
+Times plainOnce(Chat &chat, Plain &plain, const QByteArray &messages, int count) {
+    const auto gate = std::make_shared<testing::ReplyGate>();
+    chat.answerWith(messages, gate);
+    plain.list->setProperty("rows", QStringList());
+    plain.harness.settle();
+    const auto done = std::make_shared<bool>(false);
+    runDetached(plainLoad(chat.api.get(), plain.list, done), "plain chat rows");
+    chat.fake.waitForRequests(1, 10'000);
+    plain.harness.settle();
+    LoopWatch loop;
+    bench::FrameWatch watch(plain.harness.window());
+    Times t;
+    t.ms = watch.measure(
+        [&] {
+            loop.start();
+            gate->open();
+        },
+        [&] {
+            const bool held = *done && plain.list->property("count").toInt() == count;
+            if (held && t.stallMs < 0) t.stallMs = loop.stopMs();
+            return held;
+        });
+    return t;
+}
+
+struct Paired {
+    double ms = 0, baseMs = 0, ratio = 0, stallMs = 0, baseStallMs = 0;
+};
+
+Paired paired(const std::function<Times()> &work, const std::function<Times()> &base) {
+    std::vector<double> times, baseTimes, ratios, stalls, baseStalls;
+    for (int round = 0; round < kRuns; ++round) {
+        Times w, b;
+        if (round % 2 == 0) {
+            w = work();
+            b = base();
+        } else {
+            b = base();
+            w = work();
+        }
+        times.push_back(w.ms);
+        baseTimes.push_back(b.ms);
+        ratios.push_back(w.ms / b.ms);
+        stalls.push_back(w.stallMs);
+        baseStalls.push_back(b.stallMs);
+    }
+    return {bench::median(times), bench::median(baseTimes), bench::median(ratios), bench::median(stalls),
+            bench::median(baseStalls)};
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+    // Frames asked for as the application asks for them.
+    platform::drawFramesWithoutIdleWait();
     QGuiApplication app(argc, argv);
     UiCopy::bind(QStringLiteral("en"));
-    const QList<ChatMessage> messages = benchMessages(kMessages);
-    const QList<ChatMessage> polled = benchMessages(kMessages + 5);
+    Chat chat;
+    Plain plain;
+    const QByteArray messages = answerOf(kMessages);
+    const QByteArray polled = answerOf(kMessages + 5);
+    std::printf("messages: %d (%.1f MB of answer), rounds: %d, load average at the start: %.2f\n", kMessages,
+                messages.size() / 1e6, kRuns, loadAverage());
+    // The first opening loads the sheet's types.
+    openOnce(chat, messages);
 
-    Session session; // no token: the state fetches nothing itself
-    std::printf("messages: %d, rounds: %d, load average at the start: %.2f\n", kMessages, kRuns, loadAverage());
+    const Paired opened = paired([&] { return openOnce(chat, messages); },
+                                 [&] { return plainOnce(chat, plain, messages, kMessages); });
+    std::printf("the answer to the first drawn frame of the conversation: %.2f ms (plain rows %.2f ms, ratio %.2f)\n",
+                opened.ms, opened.baseMs, opened.ratio);
+    bench::figure("chat.open", {{"ms", opened.ms}, {"ratio", opened.ratio}});
 
-    std::unique_ptr<ChatSheetState> state;
-    const auto fresh = [&] {
-        state = std::make_unique<ChatSheetState>(nullptr, session, QStringLiteral("L1"), QStringLiteral("Lotte"),
-                                                 ChatSheetOptions{});
-    };
-    const Paired first = paired(
-        kRuns, fresh,
-        [&] {
-            state->applyThread(messages, {});
-            readRowsAtTheEnd(*state->thread());
-        },
-        [&] { bench::sink = bench::sink + plainRows(messages); });
-    std::printf("first screen after the answer: %.2f ms (plain rows %.2f ms, ratio %.2f)\n", first.ms, first.baseMs,
-                first.ratio);
-
-    const Paired poll = paired(
-        kRuns,
-        [&] {
-            fresh();
-            state->applyThread(messages, {});
-        },
-        [&] {
-            bench::sink = bench::sink + (state->applyPoll(polled) ? 1 : 0);
-            readRowsAtTheEnd(*state->thread());
-        },
-        [&] { bench::sink = bench::sink + plainRows(polled); });
-    std::printf("poll adding 5 messages: %.2f ms (plain rows %.2f ms, ratio %.2f, %d rows)\n", poll.ms, poll.baseMs,
-                poll.ratio, state->thread()->count());
+    const Paired poll = paired([&] { return pollOnce(chat, messages, polled); },
+                               [&] { return plainOnce(chat, plain, polled, kMessages + 5); });
+    std::printf("a poll bringing 5 messages more, its answer to the drawn frame: %.2f ms (plain rows %.2f ms, "
+                "ratio %.2f)\n",
+                poll.ms, poll.baseMs, poll.ratio);
+    std::printf("  the window's thread held at most %.2f ms at a time until the sheet held them (plain rows %.2f ms)\n",
+                poll.stallMs, poll.baseStallMs);
+    bench::figure("chat.poll", {{"ms", poll.ms}, {"ratio", poll.ratio}});
+    bench::figure("chat.pollstall", {{"ms", poll.stallMs}, {"ratio", poll.stallMs / poll.baseStallMs}});
     std::printf("load average at the end: %.2f\n", loadAverage());
-    std::printf("poll: %.2f ms, ratio %.2f (targets: ratio <= 2, < 16 ms) %s\n", poll.ms, poll.ratio,
-                poll.ratio <= 2.0 && poll.ms < 16.0 ? "met" : "NOT met");
+    std::printf("targets: poll ratio <= 2 and < 16 ms; the window's thread held at most 1.5 times the plain rows': %s\n",
+                poll.ratio <= 2 && poll.ms < 16 && poll.stallMs <= 1.5 * poll.baseStallMs ? "met" : "NOT met");
+    AppNavigator::setCurrent(nullptr);
     return 0;
 }

@@ -99,6 +99,7 @@ int main() {
                 static_cast<long long>(profile.size()), tissue);
     std::printf("  baseline, the plain arithmetic: %.2f ms; ratio %.2f\n", baselineTissue,
                 tissue / baselineTissue);
+    bench::figure("data.tissue", {{"ms", tissue}, {"ratio", tissue / baselineTissue}});
 
     const QByteArray dump = generatedDump(20u << 20);
     const double raw = medianMs(5, [&] {
@@ -113,6 +114,7 @@ int main() {
     std::printf("dump of %.1f MB:\n", dump.size() / 1048576.0);
     std::printf("  baseline, nlohmann's raw parse: %.1f ms\n", raw);
     std::printf("  typed read of every dive: %.1f ms; ratio %.2f (target within 1.5)\n", read, read / raw);
+    bench::figure("data.dump", {{"ms", read}, {"ratio", read / raw}});
     std::printf("  recognising the format: %.1f ms; ratio %.2f\n", recognise, recognise / raw);
 
     const QString start = QStringLiteral("2024-05-01T07:00:00");

@@ -126,5 +126,6 @@ int main(int argc, char **argv) {
     std::printf("stored dive (5,000 samples, 20 media) from the answer to first frame: %.2f ms (ratio %.2f, "
                 "target 2.00)\n",
                 storedMs, storedMs / emptyMs);
+    bench::figure("editor.open", {{"ms", storedMs}, {"ratio", storedMs / emptyMs}});
     return 0;
 }

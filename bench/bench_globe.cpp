@@ -153,6 +153,7 @@ Item {
         fullRender.push_back(f.renderMsPerFrame);
         ratios.push_back(b.fps > 0 ? f.fps / b.fps : 0);
     }
+    bench::figure("globe.spin", {{"ratio", bench::median(ratios)}});
     std::printf("spinning (median of %d rounds): %.1f fps with 2000 site cells, %.1f fps bare, ratio %.2f "
                 "(min %.2f, max %.2f; target >= 0.7)\n",
                 kRounds, bench::median(fullFps), bench::median(bareFps), bench::median(ratios),
@@ -420,6 +421,7 @@ int main(int argc, char **argv) {
         std::printf(
             "placing 5000 points: %.3f ms a frame, plain loop %.3f ms, ratio %.2f (target <= 3, < 2 ms)\n",
             placed, plain, placed / plain);
+        bench::figure("globe.placement", {{"ms", placed}, {"ratio", placed / plain}});
     }
 
     // (2) Spinning.

@@ -3,9 +3,12 @@
 // that shows the palette anew. Two keys: the one that empties the field, after which the
 // account's recent searches and the service's suggestions (10,000 of them) are grouped
 // into the discovery rows; and a letter typed while the answer for the query before it is
-// shown (10,000 hits, grouped by layer), whose own answer is still on its way.
+// shown (10,000 hits, grouped by layer), whose own answer is still on its way; for the letter
+// also its answer, held until the palette has drawn the key, from the moment it is let go to
+// the frame that shows its hits grouped: what the user waits for after typing.
 // The yardstick is a plain loop that filters the same hits by their label into rows of two
-// texts, shown by the same row view in the same window, timed the same way.
+// texts, shown by the same row view in the same window, timed the same way; it has no answer
+// to wait for, so its letter is its key.
 // Targets: at most twice the plain loop, and under 16 ms (one frame). A frame of the same
 // window with nothing changed is timed too, and one of the window emptied (the renderer's
 // own floor): no keystroke's frame comes sooner. Frames are asked for as the application
@@ -18,6 +21,7 @@
 #include "benchtiming.h"
 #include "fakeplatform.h"
 #include "fakeservice.h"
+#include "framewatch.h"
 #include "features/globe/globeselectioncontroller.h"
 #include "features/globe/search/globesearchstate.h"
 #include "l10n/uicopy.h"
@@ -270,10 +274,13 @@ int main(int argc, char **argv) {
     }
     const QByteArray answer = hitsAnswer();
     // The suggestions of an empty field come late, so that their answer never lands inside
-    // a timed keystroke.
-    service.route("GET", "/globe/search", [answer](const testing::FakeRequest &request) {
+    // a timed keystroke; the answer of "re" waits for `held` while one is set.
+    std::shared_ptr<testing::ReplyGate> held;
+    service.route("GET", "/globe/search", [answer, &held](const testing::FakeRequest &request) {
         FakeReply reply = FakeReply::json(200, answer);
-        return request.query.queryItemValue(QStringLiteral("q")).isEmpty() ? reply.after(1'500) : reply;
+        const QString q = request.query.queryItemValue(QStringLiteral("q"));
+        if (q == QLatin1String("re")) reply.gate = held;
+        return q.isEmpty() ? reply.after(1'500) : reply;
     });
     service.route("GET", "/operators/directory/search", FakeReply::json(200, R"({"items":[]})"));
     const QList<GlobeSearchHit> hits =
@@ -356,6 +363,7 @@ Item {
     };
 
     std::vector<Timing> emptyPalette, emptyPlain, letterPalette, letterPlain;
+    std::vector<double> letterAnswer;
     for (int round = 0; round < kRounds + 1; ++round) {
         // The palette: "r" and its answer, then "e" typed, then the field emptied.
         field->forceActiveFocus();
@@ -365,9 +373,24 @@ Item {
             return 1;
         }
         harness.settle();
+        held = std::make_shared<testing::ReplyGate>();
+        service.clearLog();
         const Timing letter = keyToFrame(window, [&] { paletteKey(window, Qt::Key_E); });
         release(window, Qt::Key_E);
         if (search.query() != QStringLiteral("re")) std::printf("the letter was not handled in its press\n");
+        // Its answer, once asked for and the palette drawn, to the frame with its hits grouped.
+        if (!bench::settleUntil(platform, [&] {
+                for (const testing::FakeRequest &r : service.requests())
+                    if (r.query.queryItemValue(QStringLiteral("q")) == QLatin1String("re")) return true;
+                return false;
+            })) {
+            std::printf("the letter's query was not asked\n");
+            return 1;
+        }
+        harness.settle();
+        bench::FrameWatch answered(window);
+        const double answerMs = answered.measure([&] { held->open(); }, [&] { return !search.isBusy() && search.entryCount() > 0; });
+        held.reset();
         QTest::keyClick(window, Qt::Key_Backspace);
         typed(QStringLiteral("r"));
         harness.settle();
@@ -397,6 +420,7 @@ Item {
         harness.settle();
         if (round == 0) continue; // warming up
         letterPalette.push_back(letter);
+        letterAnswer.push_back(answerMs);
         emptyPalette.push_back(emptied);
         letterPlain.push_back(plainLetter);
         emptyPlain.push_back(plainEmptied);
@@ -436,6 +460,12 @@ Item {
                 "(handled in %6.2f ms), ratio %.2f\n",
                 lp, median(letterPalette, &Timing::handledMs), lb, median(letterPlain, &Timing::handledMs),
                 lp / lb);
+    const double la = bench::median(letterAnswer);
+    std::printf("  the letter's answer let go, grouped, to its frame: %7.2f ms, against the plain loop's letter %7.2f ms, "
+                "ratio %.2f (target <= 2.00, < 16 ms)\n",
+                la, lb, la / lb);
+    bench::figure("globesearch.empty", {{"ms", ep}, {"ratio", ep / eb}});
+    bench::figure("globesearch.letter", {{"ms", la}, {"ratio", la / lb}});
     std::printf("  processor time of the handling: emptying %6.2f ms (plain loop %6.2f), a letter %6.2f ms (plain loop %6.2f)\n",
                 median(emptyPalette, &Timing::handledCpuMs), median(emptyPlain, &Timing::handledCpuMs),
                 median(letterPalette, &Timing::handledCpuMs), median(letterPlain, &Timing::handledCpuMs));

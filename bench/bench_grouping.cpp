@@ -71,6 +71,8 @@ int main(int argc, char **argv) {
                 "by country and gap %.2f ms (%lld clusters), ratio %.2f (median of %d runs)\n",
                 kGroupingDives, sort, gap, static_cast<long long>(gapClusters), gap / sort, country,
                 static_cast<long long>(clusters), country / sort, kGroupingRuns);
+    bench::figure("grouping.gap", {{"ms", gap}, {"ratio", gap / sort}});
+    bench::figure("grouping.country", {{"ms", country}, {"ratio", country / sort}});
     const bool met = gap / sort <= 3.0 && country / sort <= 3.0 && gap < 20 && country < 20;
     std::printf("targets: ratios <= 3.00 and under 20 ms: %s\n", met ? "met" : "missed");
     return 0;

@@ -118,5 +118,6 @@ int main(int argc, char **argv) {
     std::printf("import preview of %d dives (%.1f MB): %.1f ms\n", kDives, bytes.size() / 1e6, preview);
     std::printf("dump reader alone on the same bytes: %.1f ms\n", reader);
     std::printf("ratio: %.2fx (target <= 1.5x)\n", preview / reader);
+    bench::figure("import.preview", {{"ms", preview}, {"ratio", preview / reader}});
     return 0;
 }

@@ -1,6 +1,7 @@
 // Compresses 20 camera-sized JPEGs the way a pick does (off the event loop, with the
 // metadata carried over) against a plain decode–scale–encode loop in the same run, and
 // measures the longest stretch the event loop went without a turn meanwhile.
+#include "benchtiming.h"
 #include "media/mediacompress.h"
 
 #include <QBuffer>
@@ -102,6 +103,8 @@ QCoro::Task<> run(QList<MediaInput> items, int *status) {
                 projectMs, projectMs / plainMs);
     std::printf("  longest event-loop stall meanwhile:     %8lld ms  (target <= 50)\n",
                 static_cast<long long>(blocked));
+    bench::figure("media.compress", {{"ms", projectMs}, {"ratio", projectMs / plainMs}});
+    bench::figure("media.stall", {{"ms", double(blocked)}});
     std::printf("  same result as the rule: %s, %lld bytes out\n", result == sync ? "yes" : "NO",
                 static_cast<long long>(projectOut));
     *status = (result == sync) ? 0 : 1;

@@ -1,5 +1,5 @@
 // The outbox against the plain requests it stands for, for n dive creates of about 1 KB
-// (n is the argument; several give one line each, default 1000). Every round runs the
+// (n is the argument; several give one line each, default 100, 1,000 and 5,000). Every round runs the
 // three kinds in turn, so a busy moment of the machine meets all alike: a plain loop
 // sending n POSTs through the client's transport, n creates queued while the client
 // holds no token (as after an offline start) into a fresh store, and one replay sending
@@ -11,6 +11,7 @@
 // bytes written growing linearly from 100 to 5,000 creates. Each queued create waits for
 // one sync of the disk, so its time is also shown in syncs of the disk measured beside it.
 #include "api/httppelarvindeapi.h"
+#include "benchtiming.h"
 #include "api/json/jsonfull.h"
 #include "api/json/jsonread.h"
 #include "fakeplatform.h"
@@ -279,7 +280,7 @@ int main(int argc, char *argv[]) {
     std::vector<int> counts;
     for (int i = 1; i < argc; ++i)
         if (const int n = QByteArray(argv[i]).toInt(); n > 0) counts.push_back(n);
-    if (counts.empty()) counts.push_back(1000);
+    if (counts.empty()) counts = {100, 1000, 5000};
 
     Bench bench(home.path());
     std::vector<Figures> all;
@@ -309,9 +310,14 @@ int main(int argc, char *argv[]) {
                 (f.queuePerDive / f.fsync) / (first.queuePerDive / first.fsync),
                 f.queueWrittenPerDive / first.queueWrittenPerDive);
         std::printf("targets: replay/plain <= 3.00x; queue per dive within 0.70x to 1.30x\n");
+        bench::figure("outbox.queue", {{"ms", all.back().queuePerDive}, {"ratio", all.back().queuePerDive / first.queuePerDive}});
     } else {
         std::printf("target: replay/plain <= 3.00x\n");
     }
+    // The replay's figure is that of 1,000 creates where they were sent, else of the first count.
+    const auto replayed = std::find_if(all.begin(), all.end(), [](const Figures &f) { return f.dives == 1000; });
+    const Figures &replay = replayed != all.end() ? *replayed : all.front();
+    bench::figure("outbox.replay", {{"ms", replay.replayPerDive * replay.dives}, {"ratio", replay.replayPerDive / replay.plainPerDive}});
     std::printf("all sent, every earlier removal on disk before each checked send: %s\n", ok ? "yes" : "no");
     return ok ? 0 : 1;
 }

@@ -213,6 +213,7 @@ int main(int argc, char **argv) {
         const double bare = medianMs(kRuns, [&] { sink = sink + bareLoop(pages, jpegs).size(); });
         const double ratio = ours / bare;
         const bool met = ratio <= kRatio && ours < kSecondsTarget * 1000;
+        bench::figure(qPrintable(QStringLiteral("print.") + templateId), {{"ms", ours}, {"ratio", ratio}});
         allMet = allMet && met;
         std::printf("%s: %d pages, %lld words, %lld pictures; PDF %.0f ms, bare loop %.0f ms, ratio %.2f "
                     "(target <= %.0fx and < %.0f s) %s\n",

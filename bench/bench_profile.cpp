@@ -89,6 +89,7 @@ int main() {
     std::printf("  baseline, copying the points into a plain vector: %.3f ms\n", copy);
     std::printf("  one depth line mapped into a plain vector: %.3f ms; ratio %.2f\n", mapped, mapped / copy);
     std::printf("  plain chart's geometry: %.3f ms; ratio %.2f (target within 5)\n", plain, plain / copy);
+    bench::figure("profile.geometry", {{"ms", plain}, {"ratio", plain / copy}});
     std::printf("  detailed chart's geometry: %.3f ms; ratio %.2f\n", detailed, detailed / copy);
     std::printf("  selection over it: %.4f ms; ratio %.3f\n", selection, selection / copy);
     std::printf("  load average: %s\n", loadAverage().c_str());

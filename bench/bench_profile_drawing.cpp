@@ -113,5 +113,6 @@ int main(int argc, char **argv) {
     std::printf("  curves with the tissue overlay after a resize: %.3f ms; ratio %.1f; %.0f %% of a frame\n",
                 withTissue, withTissue / copy, withTissue / kFrameMs * 100);
     std::printf("  load average: %s\n", loadAverage().c_str());
+    bench::figure("profile.drawing", {{"ms", curves}, {"ratio", curves / copy}});
     return 0;
 }

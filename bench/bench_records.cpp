@@ -4,6 +4,7 @@
 // plus DiveListItem::fromJson of every row), in one run.
 // Targets: the raw parse at least twice as fast as the baseline; the records cost at
 // most as much again as the raw parse.
+#include "benchtiming.h"
 #include "api/json/jsonfull.h"
 #include "api/json/jsonread.h"
 #include "api/records/divelistitem.h"
@@ -149,5 +150,7 @@ int main() {
     std::printf("records on top:      %8.2f ms (records alone %.2f ms)\n", onTop, best(recordTimes));
     std::printf("ratio (baseline / raw): %.2fx (target >= 2.00x)\n", baseline / raw);
     std::printf("ratio (on top / raw):   %.2fx (target <= 1.00x)\n", onTop / raw);
+    bench::figure("records.decode", {{"ms", full}, {"ratio", onTop / raw}});
+    bench::figure("records.parse", {{"ms", raw}, {"ratio", baseline / raw}});
     return sink == std::size_t(3 * (kWarmUp + kRounds) * kRows) ? 0 : 1;
 }

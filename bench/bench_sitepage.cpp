@@ -1,9 +1,12 @@
 // The site page opened on a site with 500 dives, 200 species sighted around it and 60
 // photos: the time from the service's answers to the first frame that shows all of them,
-// against the same page on a site with nothing, both served by the same fake service.
+// the photos in view loaded and drawn, against the same page on a site with nothing, both
+// served by the same fake service. The photos come from a listener of their own on 127.0.0.2,
+// a host the client does not take for the service's own loopback address.
 // Targets: at most 2× the empty page and under 100 ms. Also printed: the time from the
 // opening itself, answers given at once.
 #include "api/httppelarvindeapi.h"
+#include "benchtiming.h"
 #include "api/records/session.h"
 #include "framewatch.h"
 #include "fakeplatform.h"
@@ -18,7 +21,11 @@
 #include "widgets/navigator/appnavigator.h"
 #include "widgets/season/seasonstripstate.h"
 
+#include <QBuffer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -33,12 +40,30 @@ namespace {
 
 constexpr int kRuns = 15;
 
-QByteArray fullSite() {
+// A photo's address on the fake service.
+QByteArray photoUrl(const QUrl &base, int i) {
+    return base.toString().toUtf8() + "/photos/photo-" + QByteArray::number(i) + ".jpg";
+}
+
+// A camera's photo as the service's thumbnail gives it: 640 × 480, with some detail to code.
+QByteArray photoBytes() {
+    QImage image(640, 480, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 7 + y) % 256, (y * 3) % 256, (x ^ y) % 256));
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 80);
+    return out;
+}
+
+QByteArray fullSite(const QUrl &base) {
     QByteArray gallery;
     for (int i = 0; i < 60; ++i)
-        gallery += (i ? "," : "") + QByteArray(R"({"url":"http://127.0.0.1:9/photo-)") + QByteArray::number(i) + R"(.jpg"})";
+        gallery += (i ? "," : "") + QByteArray(R"({"url":")") + photoUrl(base, i) + R"("})";
     return R"({"id":"s1","name":"Reef","source":"own","latitude":52.5,"longitude":-4.25,"country_code":"NL",
-      "own_dive_count":500,"hero_url":"http://127.0.0.1:9/photo-0.jpg","gallery":[)" + gallery + "]}";
+      "own_dive_count":500,"hero_url":")" + photoUrl(base, 0) + R"(","gallery":[)" + gallery + "]}";
 }
 
 QByteArrayList fullDives() {
@@ -102,6 +127,52 @@ void routeAnswers(testing::FakeService &fake, const Answers &answers, const std:
     fake.route("GET", "/operators/directory/nearby", held(R"({"items":[]})"));
 }
 
+// Answers every request for a photo with the same JPEG, over keep-alive connections.
+class PhotoServer : public QObject {
+public:
+    bool start() {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+                connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                    m_pending.remove(socket);
+                    socket->deleteLater();
+                });
+            }
+        });
+        return m_server.listen(QHostAddress(QStringLiteral("127.0.0.2")));
+    }
+    QUrl baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.2:%1").arg(m_server.serverPort())); }
+
+private:
+    void answer(QTcpSocket *socket) {
+        QByteArray &pending = m_pending[socket];
+        pending += socket->readAll();
+        // One answer for each request whose head has come in full (a GET has no body).
+        for (qsizetype end = pending.indexOf("\r\n\r\n"); end >= 0; end = pending.indexOf("\r\n\r\n")) {
+            pending.remove(0, end + 4);
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " +
+                          QByteArray::number(m_photo.size()) + "\r\n\r\n" + m_photo);
+        }
+    }
+    QTcpServer m_server;
+    QHash<QTcpSocket *, QByteArray> m_pending;
+    const QByteArray m_photo = photoBytes();
+};
+
+// Every picture the page shows is loaded and drawn: no image in view still waits for its
+// bytes or failed to read them.
+bool picturesDrawn(QQuickItem *item, int *ready) {
+    if (!item || !item->isVisible()) return true;
+    if (item->inherits("QQuickImageBase") && !item->property("source").toUrl().isEmpty()) {
+        if (item->property("status").toInt() != 1) return false; // Image.Ready
+        ++*ready;
+    }
+    for (QQuickItem *child : item->childItems())
+        if (!picturesDrawn(child, ready)) return false;
+    return true;
+}
+
 struct Rig {
     testing::FakeService &fake;
     HttpPelarvindeApi &api;
@@ -130,6 +201,14 @@ bool tookEverything(const SiteDetailPageState *state) {
            state->season()->mode() != QLatin1String("busy");
 }
 
+// Everything taken in, and the photos in view drawn when the site has photos.
+bool showsEverything(Rig &rig, QPointer<SiteDetailPageState> &state) {
+    if (!tookEverything(pageState(rig, state))) return false;
+    int ready = 0;
+    if (!picturesDrawn(rig.harness.find(QStringLiteral("site-detail-page")), &ready)) return false;
+    return state->photos().isEmpty() || ready > 0;
+}
+
 void closePage(Rig &rig) {
     AppNavigator::current()->closeAll();
     rig.harness.settle();
@@ -149,7 +228,7 @@ double answerToFrame(Rig &rig, const Answers &answers) {
     rig.fake.waitForRequests(6, 10'000);
     rig.harness.settle();
     bench::FrameWatch watch(rig.harness.window());
-    const double ms = watch.measure([&] { gate->open(); }, [&] { return tookEverything(pageState(rig, state)); });
+    const double ms = watch.measure([&] { gate->open(); }, [&] { return showsEverything(rig, state); });
     closePage(rig);
     return ms;
 }
@@ -160,7 +239,7 @@ double openingToFrame(Rig &rig, const Answers &answers) {
     routeAnswers(rig.fake, answers, nullptr);
     QPointer<SiteDetailPageState> state;
     bench::FrameWatch watch(rig.harness.window());
-    const double ms = watch.measure([&] { openPage(rig, answers.opening); }, [&] { return tookEverything(pageState(rig, state)); });
+    const double ms = watch.measure([&] { openPage(rig, answers.opening); }, [&] { return showsEverything(rig, state); });
     closePage(rig);
     return ms;
 }
@@ -182,12 +261,21 @@ int main(int argc, char **argv) {
     opening.label = QStringLiteral("Reef");
     const Answers empty{R"({"id":"s1","name":"Reef","source":"own"})", {}, R"({"animals":[],"plants":[]})",
                         R"({"months":[]})", R"({"own_log_count":0})", opening};
+    // One window and engine for every opening, as in the application.
+    testing::FakePlatform platform;
+    testing::FakeService fake;
+    fake.start();
+    PhotoServer photos;
+    if (!photos.start()) {
+        std::fprintf(stderr, "the photos' listener did not start\n");
+        return 1;
+    }
     opening.latitude = 52.5;
     opening.longitude = -4.25;
     opening.diveCount = 500;
-    opening.heroUrl = QStringLiteral("http://127.0.0.1:9/photo-0.jpg");
+    opening.heroUrl = QString::fromUtf8(photoUrl(photos.baseUrl(), 0));
     opening.countryCode = QStringLiteral("NL");
-    Answers full{fullSite(), fullDives(), fullLife(), fullSeason(), R"({"own_log_count":500})", opening};
+    Answers full{fullSite(photos.baseUrl()), fullDives(), fullLife(), fullSeason(), R"({"own_log_count":500})", opening};
     // "--only site|dives|life|season": the other answers stay empty, to see what costs.
     const QStringList args = app.arguments();
     if (const qsizetype at = args.indexOf(QStringLiteral("--only")); at >= 0 && at + 1 < args.size()) {
@@ -201,10 +289,6 @@ int main(int argc, char **argv) {
         if (only != QLatin1String("season")) full.season = empty.season;
     }
 
-    // One window and engine for every opening, as in the application.
-    testing::FakePlatform platform;
-    testing::FakeService fake;
-    fake.start();
     HttpPelarvindeApi::Options options;
     options.baseUrl = fake.baseUrl().toString();
     OfflineEngine outbox;
@@ -241,6 +325,7 @@ int main(int argc, char **argv) {
     std::printf("answers to first complete frame: site with 500 dives, 200 species, 60 photos %.1f ms;"
                 " empty site %.1f ms; ratio %.2f (%d runs)\n",
                 median(fullTimes), median(emptyTimes), median(ratios), kRuns);
+    bench::figure("sitepage.open", {{"ms", median(fullTimes)}, {"ratio", median(ratios)}});
     std::printf("targets: ratio <= 2.00 and under 100 ms: %s\n",
                 median(ratios) <= 2.0 && median(fullTimes) < 100 ? "met" : "missed");
     std::printf("opening to first complete frame: full site %.1f ms, empty site %.1f ms\n", median(fullOpenings),

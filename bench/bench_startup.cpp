@@ -209,5 +209,13 @@ int main(int argc, char *argv[]) {
     print("later start (compiled shaders kept):", later, "");
     print("reference, first start: the minimal window drawing one rectangle against the bare one:", shape, "",
           "one rectangle", "bare");
+    // The host's memory against the floor of drawing anything at all: the minimal window with
+    // one rectangle.
+    const double hostKb = median(first[1].kb), rectangleKb = median(shape[1].kb);
+    std::printf("memory at 5 s, first start: host %.1f MB against the one-rectangle window's %.1f MB, ratio %.2f "
+                "(target <= 1.50)\n",
+                hostKb / 1024, rectangleKb / 1024, hostKb / rectangleKb);
+    std::printf("figure startup.frame ms=%.4g ratio=%.4g\n", median(first[1].ms), median(first[1].ms) / median(first[0].ms));
+    std::printf("figure startup.memory mb=%.4g ratio=%.4g\n", hostKb / 1024, hostKb / rectangleKb);
     return 0;
 }

@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
+#include <string>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -157,6 +158,7 @@ int main(int argc, char **argv) {
         const double answerMs = bench::medianMs(9, [&] { answer = statsAnswer(svc, userId); });
         std::printf("statistics of %d dives: answer %.1f ms, bare scan %.1f ms, ratio %.2f (target <= 3, < 150 ms)\n",
                     count, answerMs, scanMs, answerMs / scanMs);
+        if (count == 10'000) bench::figure("stats.answer", {{"ms", answerMs}, {"ratio", answerMs / scanMs}});
         QList<localservice::ScannedDive> scanned;
         const double readMs = bench::medianMs(5, [&] {
             scanned = localservice::scanDives(svc, userId, std::nullopt, std::nullopt);
@@ -209,6 +211,9 @@ int main(int argc, char **argv) {
     const double f = full[full.size() / 2], b = bare[bare.size() / 2];
     std::printf("statistics page at %d x %d, answer to first complete frame: %.1f ms, empty page %.1f ms, ratio %.2f"
                 " (target <= 2)\n", window.width(), window.height(), f, b, f / b);
+    // The figure of 10,000 dives is "stats.page", that of 50,000 "stats.page50k".
+    const std::string pageKey = count == 10'000 ? "stats.page" : "stats.page" + std::to_string(count / 1000) + "k";
+    bench::figure(pageKey.c_str(), {{"ms", f}, {"ratio", f / b}});
     const auto mid = [](const QList<double> &list) { return list[list.size() / 2]; };
     std::printf("  of which: until the page's state holds the answer's figures %.1f ms (empty %.1f ms), until the rows"
                 " it shows are made %.1f ms (empty %.1f ms), then to the frame's swap\n",

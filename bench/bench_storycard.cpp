@@ -108,5 +108,6 @@ int main(int argc, char **argv) {
     std::printf("empty item %dx%d to PNG: %.1f ms (baseline)\n", emptySize.width(), emptySize.height(), empty);
     std::printf("story card %dx%d to PNG: %.1f ms, %.2fx the baseline (target <= 3x and < 400 ms)\n", cardSize.width(),
                 cardSize.height(), drawn, drawn / empty);
+    bench::figure("storycard.png", {{"ms", drawn}, {"ratio", drawn / empty}});
     return 0;
 }

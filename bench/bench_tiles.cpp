@@ -42,6 +42,7 @@ int main(int argc, char *argv[]) {
     }
     std::mt19937 random(7);
     std::printf("street tiles drawn by the local service, against decoding the same PNG:\n");
+    double worstP95 = 0, worstRatio = 0;
     for (const int z : {2, 6, 10}) {
         const int side = 1 << z;
         std::vector<double> draw, decode;
@@ -63,7 +64,10 @@ int main(int argc, char *argv[]) {
         const double d50 = percentile(decode, 0.5);
         std::printf("  zoom %2d: p50 %6.2f ms  p95 %6.2f ms  (decode p50 %5.2f ms, draw/decode %5.1fx)  target p95 < 40 ms: %s\n",
                     z, p50, p95, d50, p50 / d50, p95 < 40 ? "met" : "MISSED");
+        worstP95 = std::max(worstP95, p95);
+        worstRatio = std::max(worstRatio, p50 / d50);
     }
+    bench::figure("tiles.street", {{"ms", worstP95}, {"ratio", worstRatio}});
 
     testing::LocalService service;
     if (!service.start()) {
@@ -94,6 +98,7 @@ int main(int argc, char *argv[]) {
     std::printf("  cold (fetched, decoded, painted): %7.1f ms\n", cold);
     std::printf("  cached repaint:                   %7.2f ms  (cold/cached %6.0fx)  target < 8 ms: %s\n", cached,
                 cold / cached, cached < 8 ? "met" : "MISSED");
+    bench::figure("tiles.cached", {{"ms", cached}});
     cache.waitForDisk();
     return 0;
 }

@@ -9,6 +9,7 @@
 // its screens in its one window: a new window per opening would also compile the renderer's
 // shaders and draw the glyphs of a new context, which the application does once a run.
 #include "api/httppelarvindeapi.h"
+#include "benchtiming.h"
 #include "api/records/session.h"
 #include "fakeplatform.h"
 #include "fakeservice.h"
@@ -350,6 +351,7 @@ int main(int argc, char **argv) {
                 trip.plainCpu, trip.cpuRatio);
     std::printf("the built screens drawn again in full: dossier %.1f ms; plain rows %.1f ms; ratio %.2f\n",
                 trip.dossierRedraw, trip.plainRedraw, trip.redrawRatio);
+    bench::figure("trip.dossier", {{"ms", trip.dossier}, {"ratio", trip.ratio}});
     std::printf("targets: ratio <= 2.00 and under 150 ms: %s\n",
                 trip.ratio <= 2.0 && trip.dossier < 150 ? "met" : "missed");
     if (runs != kTripRuns) return 0;

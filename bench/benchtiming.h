@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -27,6 +30,16 @@ inline double medianMs(int runs, const std::function<void()> &work) {
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+// One figure as scripts/bench reads it, "figure KEY NAME=VALUE ...", beside the benchmark's
+// own sentences; bench/README.md holds the targets of the keys.
+inline void figure(const char *key, std::initializer_list<std::pair<const char *, double>> values) {
+    std::printf("figure %s", key);
+    for (const auto &[name, value] : values)
+        std::printf(" %s=%.4g", name, value);
+    std::printf("\n");
+    std::fflush(stdout);
 }
 
 } // namespace bench

@@ -1,4 +1,4 @@
-# Shared by scripts/run and scripts/test.
+# Shared by scripts/run, scripts/test, scripts/test-sanitized, the fuzzing scripts and scripts/bench.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
@@ -18,4 +18,17 @@ configure_and_build() { # build-dir build-type [extra cmake args]
   shift 2
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
   cmake --build "$dir" --parallel "$jobs"
+}
+
+# The sanitized tree: the layers below the views, the few screen states their tests drive
+# and the local service, built with clang under AddressSanitizer and UndefinedBehaviorSanitizer
+# at -O1, with the tests of those layers and the fuzzing harnesses, which link the same
+# objects (the code the harnesses reach carries libFuzzer's coverage counters).
+sanitized_dir="$root/build/sanitize"
+sanitized_areas=(foundation api auth data offline records l10n localservice location updates media)
+configure_sanitized() {
+  cmake -S "$root" -B "$sanitized_dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Debug \
+    "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DPELARVINDE_COMPRESS_DEBUG=ON "${batch_options[@]}" \
+    -DPELARVINDE_SANITIZE=ON -DPELARVINDE_FUZZ=ON -DPELARVINDE_VIEWS=OFF -DPELARVINDE_BUILD_BENCH=OFF \
+    "-DPELARVINDE_TEST_AREAS=$(IFS=';'; echo "${sanitized_areas[*]}")" >/dev/null
 }

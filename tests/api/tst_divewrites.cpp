@@ -36,6 +36,42 @@ private Q_SLOTS:
         QCOMPARE(outboxTargets(f.outbox), QStringList{"createDive:" + row.id});
     }
 
+    // A create queued for a site the client has not seen takes the site's name from what the
+    // device holds: the own site's row first, else a stored dive that names it; each as it is
+    // now, after the rows changed.
+    void aQueuedCreateNamesItsSiteFromWhatTheDeviceHolds() {
+        ApiFixture f;
+        const auto siteRow = [](const char *name) {
+            return JsonBox(Json{{"id", "s1"}, {"name", name}, {"country_code", "NL"}, {"latitude", 51.5}});
+        };
+        const auto diveAt = [](const char *id, const char *site) {
+            DiveListItem row;
+            row.id = QString::fromLatin1(id);
+            row.startedAt = Instant::fromMsecs(1'700'000'000'000);
+            row.siteId = QStringLiteral("s1");
+            if (site) row.siteName = QString::fromLatin1(site);
+            return row;
+        };
+        const auto queuedName = [&] {
+            const DiveListItem row = await(f.api->createDive(QString(), diveDraft(QString())));
+            return row.siteName.value_or(QStringLiteral("(none)"));
+        };
+        QCOMPARE(queuedName(), QStringLiteral("(none)"));
+        await(f.outbox.upsertDive(diveAt("old", nullptr)));
+        await(f.outbox.upsertDive(diveAt("named", "Den Osse")));
+        QCOMPARE(queuedName(), QStringLiteral("Den Osse"));
+        // The dive that named it says otherwise now.
+        await(f.outbox.upsertDive(diveAt("named", "Den Osse Noord")));
+        QCOMPARE(queuedName(), QStringLiteral("Den Osse Noord"));
+        // The site's own row comes before any dive, and a new list of rows replaces it.
+        await(f.outbox.rememberSites({siteRow("Zeelandbrug")}));
+        QCOMPARE(queuedName(), QStringLiteral("Zeelandbrug"));
+        await(f.outbox.rememberSites({siteRow("Zeelandbrug Noord")}));
+        QCOMPARE(queuedName(), QStringLiteral("Zeelandbrug Noord"));
+        await(f.outbox.rememberSites({}));
+        QCOMPARE(queuedName(), QStringLiteral("Den Osse Noord"));
+    }
+
     void aSentCreateAnswersWithTheServicesRow() {
         ApiFixture f;
         signIn(f);

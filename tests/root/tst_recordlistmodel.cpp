@@ -80,7 +80,7 @@ private Q_SLOTS:
 
     // A new list is applied by its keys: the rows that went are removed, the new ones
     // inserted, the ones that stay moved into place and the changed ones told; only a new
-    // order that moves most rows of a long list resets.
+    // list that takes more steps than a view gains from (runs that went or came, moves) resets.
     void appliesANewListByKeys_data() {
         QTest::addColumn<QStringList>("before"); // "id" or "id=depth"
         QTest::addColumn<QStringList>("after");
@@ -90,10 +90,11 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("changed"); // rows of `after` told to read again
         QTest::addColumn<int>("moved");
         const QStringList abcd{"a", "b", "c", "d"};
-        QStringList many, turned;
-        for (int i = 0; i < 2 * KeyedListModel::movesBeforeReset; ++i) {
+        QStringList many, turned, everyOther;
+        for (int i = 0; i < 2 * KeyedListModel::stepsBeforeReset; ++i) {
             many << QStringLiteral("k%1").arg(i);
             turned.prepend(many.last());
+            if (i % 2) everyOther << many.last();
         }
         QTest::newRow("the same") << abcd << abcd << false << 0 << 0 << QList<int>{} << 0;
         QTest::newRow("one changed") << abcd << QStringList{"a", "b=7", "c", "d"} << false << 0 << 0 << QList<int>{1} << 0;
@@ -109,6 +110,12 @@ private Q_SLOTS:
             << abcd << QStringList{"d", "x", "b=5", "a"} << false << 1 << 1 << QList<int>{2} << 2;
         QTest::newRow("nothing stays") << abcd << QStringList{"w", "x"} << false << 4 << 2 << QList<int>{} << 0;
         QTest::newRow("a long list turned round") << many << turned << true << 0 << 0 << QList<int>{} << 0;
+        QTest::newRow("every other row gone")
+            << many << everyOther << false << int(KeyedListModel::stepsBeforeReset) << 0 << QList<int>{} << 0;
+        QTest::newRow("every other row gone and one new")
+            << many << (everyOther + QStringList{"x"}) << true << 0 << 0 << QList<int>{} << 0;
+        QTest::newRow("every other row back")
+            << everyOther << many << false << 0 << int(KeyedListModel::stepsBeforeReset) << QList<int>{} << 0;
     }
     void appliesANewListByKeys() {
         QFETCH(QStringList, before);

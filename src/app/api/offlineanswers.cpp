@@ -138,25 +138,13 @@ DiveListItem HttpPelarvindeApi::withKnownSite(DiveListItem row) const {
         return row;
     }
     if (!m_engine) return row;
-    for (const auto &stored : m_engine->cachedSiteRows()) {
-        try {
-            const UserSite site = UserSite::fromJson(stored.get());
-            if (site.id != id) continue;
-            row.siteName = site.name;
-            row.siteCountryCode = site.countryCode;
-            row.siteLatitude = site.latitude;
-            row.siteLongitude = site.longitude;
-            return row;
-        } catch (const JsonReadError &) {
-        }
-    }
-    for (const DiveListItem &dive : m_engine->storedDives()) {
-        if (dive.siteId != id || !dive.siteName) continue;
-        row.siteName = dive.siteName;
-        row.siteCountryCode = dive.siteCountryCode;
-        row.siteLatitude = dive.siteLatitude;
-        row.siteLongitude = dive.siteLongitude;
-        return row;
+    // The store keeps its sites by id: a create for a site not seen costs the same however
+    // many rows it holds.
+    if (const std::optional<StoredSite> site = m_engine->storedSite(id)) {
+        row.siteName = site->name;
+        row.siteCountryCode = site->countryCode;
+        row.siteLatitude = site->latitude;
+        row.siteLongitude = site->longitude;
     }
     return row;
 }

@@ -14,6 +14,15 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+// What the outbox's store knows of a site: from the site's own row, else from the first
+// dive row that names it.
+struct StoredSite {
+    std::optional<QString> name;
+    std::optional<QString> countryCode;
+    std::optional<double> latitude;
+    std::optional<double> longitude;
+};
+
 // What the service client needs of the offline outbox engine, which lives in a layer
 // above the client and implements this. The engine owns the order of the writes, what a
 // replay skips and what a failure does; the client sends and reads the answers.
@@ -72,6 +81,8 @@ public:
 
     // The account's own sites as JSON rows, as last listed.
     virtual QList<JsonBox> cachedSiteRows() const = 0;
+    // A site as the stored site and dive rows know it; none when they do not.
+    virtual std::optional<StoredSite> storedSite(const QString &siteId) const = 0;
     [[nodiscard]] virtual QCoro::Task<> rememberSites(QList<JsonBox> rows) = 0;
 
     // What the sender may do while it sends one operation.

@@ -35,6 +35,9 @@ public:
     QList<DiveListItem> dives() const override { return m_inner.dives(); }
     QList<JsonBox> sites() const override { return m_inner.sites(); }
     QList<JsonBox> buddies() const override { return m_inner.buddies(); }
+    std::optional<StoredSite> siteNamedByDives(const QString &siteId) const override {
+        return m_inner.siteNamedByDives(siteId);
+    }
     QList<OutboxOpRef> outbox() const override { return m_inner.outbox(); }
     int pendingCount() const override { return m_inner.pendingCount(); }
     int failedCount() const override { return m_inner.failedCount(); }

@@ -32,6 +32,41 @@ QList<JsonBox> MemoryOfflineStore::sites() const {
     return out;
 }
 
+std::optional<StoredSite> MemoryOfflineStore::siteNamedByDives(const QString &siteId) const {
+    if (!m_namingDive) {
+        QHash<QString, qsizetype> naming;
+        for (qsizetype i = 0; i < m_dives.size(); ++i) {
+            const DiveListItem &d = m_dives[i].value;
+            if (d.siteId && d.siteName && !naming.contains(*d.siteId)) naming.insert(*d.siteId, i);
+        }
+        m_namingDive = std::move(naming);
+    }
+    const auto at = m_namingDive->constFind(siteId);
+    if (at == m_namingDive->constEnd()) return std::nullopt;
+    const DiveListItem &d = m_dives[*at].value;
+    return StoredSite{d.siteName, d.siteCountryCode, d.siteLatitude, d.siteLongitude};
+}
+
+void MemoryOfflineStore::noteNamedSite(const DiveListItem &before, const DiveListItem &after, qsizetype at) {
+    if (!m_namingDive) return;
+    const auto names = [](const DiveListItem &d) { return d.siteId && d.siteName; };
+    const auto sameSite = [](const DiveListItem &a, const DiveListItem &b) {
+        return a.siteId == b.siteId && a.siteName == b.siteName && a.siteCountryCode == b.siteCountryCode &&
+               a.siteLatitude == b.siteLatitude && a.siteLongitude == b.siteLongitude;
+    };
+    // The row that named a site says something else now: the next row may name it first.
+    if (names(before) && m_namingDive->value(*before.siteId, -1) == at && !sameSite(before, after)) {
+        m_namingDive.reset();
+        return;
+    }
+    if (!names(after)) return;
+    const auto it = m_namingDive->find(*after.siteId);
+    if (it == m_namingDive->end())
+        m_namingDive->insert(*after.siteId, at);
+    else if (at < *it)
+        *it = at;
+}
+
 QList<JsonBox> MemoryOfflineStore::buddies() const {
     QList<JsonBox> out;
     for (const auto &b : m_buddies)
@@ -131,9 +166,11 @@ QStringList MemoryOfflineStore::removeOpNow(const QString &opId) {
 
 void MemoryOfflineStore::upsertDiveNow(const DiveListItem &row) {
     if (const auto at = m_diveAt.constFind(row.id); at != m_diveAt.cend()) {
+        noteNamedSite(m_dives[*at].value, row, *at);
         m_dives[*at] = {row, nextTag()};
         return;
     }
+    noteNamedSite(DiveListItem(), row, m_dives.size());
     m_diveAt.insert(row.id, m_dives.size());
     m_dives.push_back({row, nextTag()});
 }
@@ -147,6 +184,7 @@ void MemoryOfflineStore::reindexDives() {
 
 void MemoryOfflineStore::removeDiveNow(const QString &diveId) {
     if (!m_diveAt.contains(diveId)) return;
+    m_namingDive.reset();
     m_dives.removeIf([&](const Tagged<DiveListItem> &d) { return d.value.id == diveId; });
     reindexDives();
 }
@@ -172,6 +210,7 @@ void MemoryOfflineStore::replaceDivesNow(const QList<DiveListItem> &rows) {
 
     m_dives.clear();
     m_diveAt.clear();
+    m_namingDive.reset();
     for (const auto &row : rows)
         upsertDiveNow(row.withPending(false));
     QSet<QString> given;
@@ -200,6 +239,7 @@ void MemoryOfflineStore::replaceBuddyIdNow(const QString &oldId, const std::opti
         if (!isDiveWrite(e.value->kind)) continue;
         if (rewriteBuddyRefs(e.value->payload.get(), oldId, newId)) e.tag = nextTag();
     }
+    m_namingDive.reset();
     for (auto &d : m_dives) {
         if (!namesBuddy(d.value, oldId)) continue;
         Json row = d.value.toJson();
@@ -244,6 +284,7 @@ void MemoryOfflineStore::amendPayloadNow(const QString &opId, const Json &change
 void MemoryOfflineStore::clearNow() {
     m_dives.clear();
     m_diveAt.clear();
+    m_namingDive.reset();
     m_sites.clear();
     m_buddies.clear();
     m_outbox.clear();

@@ -24,6 +24,7 @@ public:
     QList<DiveListItem> dives() const override;
     QList<JsonBox> sites() const override;
     QList<JsonBox> buddies() const override;
+    std::optional<StoredSite> siteNamedByDives(const QString &siteId) const override;
     QList<OutboxOpRef> outbox() const override;
     int pendingCount() const override { return int(m_outbox.size()); }
     int failedCount() const override { return m_failed; }
@@ -82,6 +83,8 @@ private:
     void forget(const OutboxOp &op);
     template <typename Change> void forEachWithId(const QString &opId, Change change);
     void reindexDives();
+    // Keeps the index of dive rows naming sites up as a row comes or changes at `at`.
+    void noteNamedSite(const DiveListItem &before, const DiveListItem &after, qsizetype at);
 
     QList<Tagged<DiveListItem>> m_dives;
     QList<Tagged<JsonBox>> m_sites;
@@ -89,6 +92,9 @@ private:
     QList<OpEntry> m_outbox;
     QMap<QString, QByteArray> m_blobs;
     QHash<QString, qsizetype> m_diveAt; // dive row by id
+    // The first dive row that names each site, made when first asked. Most changes only add
+    // rows, which keep it up; any other change drops it until the next question.
+    mutable std::optional<QHash<QString, qsizetype>> m_namingDive;
     QHash<QString, int> m_targets;      // operations per target id
     QHash<QString, int> m_ids;          // operations per operation id
     QSet<const OutboxOp *> m_live;

@@ -5,6 +5,7 @@
 #include "api/json/jsonfull.h"
 #include "api/json/jsonread.h"
 #include "api/records/apiexception.h"
+#include "api/records/siterecords.h"
 #include "l10n/applocalizations.h"
 #include "offline/fileofflinestore.h"
 #include "offline/memoryofflinestore.h"
@@ -103,11 +104,13 @@ QCoro::Task<> OfflineEngine::switchFileStore(std::optional<QString> accountKey) 
         // Nothing more may land in the previous account's store; what was written
         // before any sign-in stays.
         if (dynamic_cast<FileOfflineStore *>(m_store.get())) m_store = std::make_shared<MemoryOfflineStore>();
+        ++m_sitesRevision;
         m_account.reset();
         notify();
         std::rethrow_exception(failure);
     }
     m_store = std::move(opened);
+    ++m_sitesRevision;
     m_account = accountKey;
     notify();
 }
@@ -116,11 +119,13 @@ QCoro::Task<> OfflineEngine::clearAccount() {
     const QPointer<OfflineEngine> self(this);
     ++m_switchGeneration; // a store still opening belongs to the session that ended
     const auto store = m_store;
+    ++m_sitesRevision;
     if (m_fileBacked && store->pendingCount() > 0) {
         m_store = std::make_shared<MemoryOfflineStore>();
     } else {
         co_await store->clear();
         if (!self) co_return;
+        ++m_sitesRevision;
     }
     m_account.reset();
     m_link = OfflineLink::online;
@@ -403,9 +408,29 @@ QCoro::Task<> OfflineEngine::upsertDive(DiveListItem row) {
 QCoro::Task<> OfflineEngine::rememberSites(QList<JsonBox> rows) {
     const QPointer<OfflineEngine> self(this);
     const auto store = m_store;
+    ++m_sitesRevision;
     co_await store->replaceSites(std::move(rows));
     if (!self) co_return;
+    ++m_sitesRevision;
     notify();
+}
+
+std::optional<StoredSite> OfflineEngine::storedSite(const QString &siteId) const {
+    if (m_siteFactsRevision != m_sitesRevision) {
+        m_siteFacts.clear();
+        for (const JsonBox &row : m_store->sites()) {
+            try {
+                const UserSite site = UserSite::fromJson(row.get());
+                if (!m_siteFacts.contains(site.id))
+                    m_siteFacts.insert(site.id, StoredSite{site.name, site.countryCode, site.latitude, site.longitude});
+            } catch (const JsonReadError &) {
+                // A row that does not read names no site.
+            }
+        }
+        m_siteFactsRevision = m_sitesRevision;
+    }
+    if (const auto it = m_siteFacts.constFind(siteId); it != m_siteFacts.constEnd()) return *it;
+    return m_store->siteNamedByDives(siteId);
 }
 
 QCoro::Task<> OfflineEngine::rememberBuddies(QList<JsonBox> rows) {

@@ -77,6 +77,7 @@ public:
     [[nodiscard]] QCoro::Task<> upsertDive(DiveListItem row) override;
     [[nodiscard]] QCoro::Task<> rememberSites(QList<JsonBox> rows) override;
     QList<JsonBox> cachedSiteRows() const override { return m_store->sites(); }
+    std::optional<StoredSite> storedSite(const QString &siteId) const override;
     [[nodiscard]] QCoro::Task<> rememberBuddies(QList<JsonBox> rows) override;
     QList<JsonBox> pendingBuddyRows() const override;
     QList<JsonBox> cachedBuddyRows() const override;
@@ -116,6 +117,11 @@ private:
     bool m_busy = false;
     quint64 m_diveWritesSent = 0;
     QHash<QString, int> m_serverErrors; // consecutive 5xx answers by operation id
+    // The own sites' rows read by id once, as they were when the count was last moved (a
+    // new store, new rows, an emptied store).
+    quint64 m_sitesRevision = 0;
+    mutable quint64 m_siteFactsRevision = ~quint64(0);
+    mutable QHash<QString, StoredSite> m_siteFacts;
 };
 
 // Whether a dive payload names one of the buddies.

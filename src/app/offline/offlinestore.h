@@ -2,6 +2,7 @@
 
 #include "api/json/json.h"
 #include "api/json/jsonbox.h"
+#include "api/outboxengine.h"
 #include "api/outboxop.h"
 #include "api/records/divelistitem.h"
 
@@ -26,6 +27,8 @@ public:
     virtual QList<DiveListItem> dives() const = 0;
     virtual QList<JsonBox> sites() const = 0;
     virtual QList<JsonBox> buddies() const = 0;
+    // A site as the first dive row that names it gives it; none when no row does.
+    virtual std::optional<StoredSite> siteNamedByDives(const QString &siteId) const = 0;
     // The store's own operations, in queue order, which is the order they are sent in.
     virtual QList<OutboxOpRef> outbox() const = 0;
     virtual int pendingCount() const = 0; // pending and failed alike

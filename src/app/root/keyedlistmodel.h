@@ -8,11 +8,13 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <algorithm>
+#include <type_traits>
 
 // A list model whose rows carry a key (a record's id): a new list is applied as the rows
 // that went, came, moved and changed, so that a view keeps its scroll position, current
-// row and delegates. Only a new order that moves most rows of a long list resets: moving
-// them one by one would cost the view more than starting over.
+// row and delegates. A new list that would take many steps (runs of rows that went or
+// came, rows that moved) resets instead: each step costs the view more than the last and
+// moves the rows behind it, so told one by one they would cost more than starting over.
 // On its own it holds rows as maps of their roles (suggestions, a searched list); a model
 // with rows of its own applies them through `applyKeyed`.
 class KeyedListModel : public QAbstractListModel {
@@ -35,8 +37,9 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // Moved rows above which a new order that moves most rows resets.
-    static constexpr qsizetype movesBeforeReset = 32;
+    // Steps (a run of rows that went, a run of rows that came, a moved row) above which a
+    // new list resets.
+    static constexpr qsizetype stepsBeforeReset = 32;
 
 Q_SIGNALS:
     void countChanged();
@@ -69,11 +72,12 @@ QList<QString> KeyedListModel::keysOf(const QList<Row> &rows, KeyOf keyOf) {
     QList<QString> keys;
     keys.reserve(rows.size());
     QHash<QString, int> seen;
+    seen.reserve(rows.size());
     for (const Row &row : rows) {
-        const QString key = keyOf(row);
-        const int times = seen.value(key, 0);
-        seen.insert(key, times + 1);
+        QString key = keyOf(row);
+        int &times = seen[key];
         keys << (times == 0 ? key : key + QChar(0x1f) + QString::number(times));
+        ++times;
     }
     return keys;
 }
@@ -88,35 +92,47 @@ template <typename Row> void KeyedListModel::appendKeyed(QList<Row> &rows, QList
     Q_EMIT countChanged();
 }
 
+// Every step below works on index lists worked out in one pass, so that apart from the
+// steps themselves (at most `stepsBeforeReset` of them, each a move of the rows behind
+// it) the cost is that of reading both lists once; the rows read right after each step.
 template <typename Row, typename KeyOf, typename Changed>
 bool KeyedListModel::applyKeyed(QList<Row> &rows, QList<Row> next, KeyOf keyOf, Changed changed) {
     const qsizetype before = rows.size();
-    QList<QString> oldKeys = keysOf(rows, keyOf);
-    const QList<QString> newKeys = keysOf(next, keyOf);
-    QHash<QString, qsizetype> newAt;
-    newAt.reserve(newKeys.size());
-    for (qsizetype i = 0; i < newKeys.size(); ++i)
-        newAt.insert(newKeys[i], i);
-    QHash<QString, qsizetype> oldAt;
-    oldAt.reserve(oldKeys.size());
-    for (qsizetype i = 0; i < oldKeys.size(); ++i)
-        oldAt.insert(oldKeys[i], i);
-    // The rows that stay, in their old order as ranks of the new, and in the new order.
-    QList<qsizetype> keptRanks;
-    QList<QString> keptAfter;
-    for (const QString &key : oldKeys)
-        if (const auto it = newAt.constFind(key); it != newAt.constEnd()) keptRanks << *it;
-    for (const QString &key : newKeys)
-        if (oldAt.contains(key)) keptAfter << key;
-    std::sort(keptRanks.begin(), keptRanks.end());
+    const qsizetype after = next.size();
+    QList<qsizetype> target(before, -1); // each old row's place in the new list, -1 when it went
+    QList<qsizetype> source(after, -1);  // each new row's place in the old list, -1 when it came
+    {
+        const QList<QString> newKeys = keysOf(next, keyOf);
+        QHash<QString, qsizetype> newAt;
+        newAt.reserve(after);
+        for (qsizetype j = 0; j < after; ++j)
+            newAt.insert(newKeys[j], j);
+        const QList<QString> oldKeys = keysOf(rows, keyOf);
+        for (qsizetype i = 0; i < before; ++i)
+            if (const auto it = newAt.constFind(oldKeys[i]); it != newAt.constEnd()) {
+                target[i] = *it;
+                source[*it] = i;
+            }
+    }
+    // The rows that stay ranked in the new order, and those ranks in the old order.
+    QList<qsizetype> rankOf(after, -1);
+    qsizetype kept = 0;
+    for (qsizetype j = 0; j < after; ++j)
+        if (source[j] >= 0) rankOf[j] = kept++;
     QList<qsizetype> order;
-    order.reserve(keptAfter.size());
-    for (const QString &key : oldKeys)
-        if (const auto it = newAt.constFind(key); it != newAt.constEnd())
-            order << qsizetype(std::lower_bound(keptRanks.begin(), keptRanks.end(), *it) - keptRanks.begin());
-    const QList<bool> stays = staying(order); // by rank, i.e. in the new order
+    order.reserve(kept);
+    qsizetype removalRuns = 0, insertionRuns = 0;
+    for (qsizetype i = 0; i < before; ++i) {
+        if (target[i] >= 0)
+            order << rankOf[target[i]];
+        else if (i == 0 || target[i - 1] >= 0)
+            ++removalRuns;
+    }
+    for (qsizetype j = 0; j < after; ++j)
+        if (source[j] < 0 && (j == 0 || source[j - 1] >= 0)) ++insertionRuns;
+    const QList<bool> stays = staying(order); // by rank
     const qsizetype moves = std::count(stays.begin(), stays.end(), false);
-    if (moves > movesBeforeReset && 2 * moves > keptAfter.size()) {
+    if (removalRuns + insertionRuns + moves > stepsBeforeReset) {
         beginResetModel();
         rows = std::move(next);
         endResetModel();
@@ -124,41 +140,48 @@ bool KeyedListModel::applyKeyed(QList<Row> &rows, QList<Row> next, KeyOf keyOf, 
         return true;
     }
     // The rows that went, in runs from the end so that the rows before keep their places.
-    for (qsizetype end = rows.size(); end > 0;) {
-        if (newAt.contains(oldKeys[end - 1])) {
+    for (qsizetype end = before; end > 0;) {
+        if (target[end - 1] >= 0) {
             --end;
             continue;
         }
         qsizetype begin = end - 1;
-        while (begin > 0 && !newAt.contains(oldKeys[begin - 1]))
+        while (begin > 0 && target[begin - 1] < 0)
             --begin;
         beginRemoveRows(QModelIndex(), int(begin), int(end - 1));
         rows.remove(begin, end - begin);
-        oldKeys.remove(begin, end - begin);
         endRemoveRows();
         end = begin;
     }
-    // The rows that stay move into the new order: each that is not on the longest run
-    // goes right behind the row before it.
-    for (qsizetype t = 0; t < keptAfter.size(); ++t) {
-        if (stays[t]) continue;
-        const qsizetype from = oldKeys.indexOf(keptAfter[t]);
-        const qsizetype behind = t == 0 ? -1 : oldKeys.indexOf(keptAfter[t - 1]);
-        if (from == behind + 1) continue;
-        beginMoveRows(QModelIndex(), int(from), int(from), QModelIndex(), int(behind + 1));
-        const qsizetype to = from < behind + 1 ? behind : behind + 1;
-        rows.move(from, to);
-        oldKeys.move(from, to);
-        endMoveRows();
+    // The rows that stay move into the new order: each that is not on the longest run goes
+    // right behind the row before it. `ranks` and `placeOf` follow the rows as they move.
+    if (moves > 0) {
+        QList<qsizetype> ranks = order;
+        QList<qsizetype> placeOf(kept);
+        for (qsizetype p = 0; p < kept; ++p)
+            placeOf[ranks[p]] = p;
+        for (qsizetype t = 0; t < kept; ++t) {
+            if (stays[t]) continue;
+            const qsizetype from = placeOf[t];
+            const qsizetype behind = t == 0 ? -1 : placeOf[t - 1];
+            if (from == behind + 1) continue;
+            beginMoveRows(QModelIndex(), int(from), int(from), QModelIndex(), int(behind + 1));
+            const qsizetype to = from < behind + 1 ? behind : behind + 1;
+            rows.move(from, to);
+            ranks.move(from, to);
+            for (qsizetype p = std::min(from, to); p <= std::max(from, to); ++p)
+                placeOf[ranks[p]] = p;
+            endMoveRows();
+        }
     }
-    // Now `rows` holds the kept rows in the new order: the new rows go in between, the
-    // kept ones take their new values.
-    for (qsizetype at = 0; at < next.size();) {
-        if (oldAt.contains(newKeys[at])) {
+    // Now `rows` holds the kept rows in the new order: the new rows go in between, a run at
+    // a time, and the kept ones take their new values.
+    for (qsizetype at = 0; at < after;) {
+        if (source[at] >= 0) {
             // A run of changed rows is told in one signal.
             qsizetype firstChanged = -1;
             qsizetype end = at;
-            for (; end < next.size() && oldAt.contains(newKeys[end]); ++end) {
+            for (; end < after && source[end] >= 0; ++end) {
                 const bool differs = changed(rows[end], next[end]);
                 rows[end] = std::move(next[end]);
                 if (differs && firstChanged < 0) firstChanged = end;
@@ -172,11 +195,19 @@ bool KeyedListModel::applyKeyed(QList<Row> &rows, QList<Row> next, KeyOf keyOf, 
             continue;
         }
         qsizetype end = at + 1;
-        while (end < next.size() && !oldAt.contains(newKeys[end]))
+        while (end < after && source[end] < 0)
             ++end;
         beginInsertRows(QModelIndex(), int(at), int(end - 1));
-        for (qsizetype i = at; i < end; ++i)
-            rows.insert(i, std::move(next[i]));
+        if constexpr (std::is_default_constructible_v<Row>) {
+            rows.insert(at, end - at, Row());
+            for (qsizetype i = at; i < end; ++i)
+                rows[i] = std::move(next[i]);
+        } else {
+            const qsizetype tail = rows.size();
+            for (qsizetype i = at; i < end; ++i)
+                rows.append(std::move(next[i]));
+            std::rotate(rows.begin() + at, rows.begin() + tail, rows.end());
+        }
         endInsertRows();
         at = end;
     }

@@ -44,3 +44,7 @@ private:
     QList<Entry> m_entries;
     int m_languageListener;
 };
+
+// Plain values moved as bytes: a list that opens a gap for new rows moves the rows behind it
+// at once instead of one by one.
+Q_DECLARE_TYPEINFO(LogbookRowModel::Entry, Q_RELOCATABLE_TYPE);

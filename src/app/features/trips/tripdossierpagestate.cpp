@@ -10,6 +10,7 @@
 #include "root/keyedlistmodel.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <memory>
 
@@ -236,17 +237,15 @@ void TripDossierPageState::rebuild() {
             {QStringLiteral("selected"), i == m_selectedDay}};
     }
     m_dayModel->setRows(dayRows);
-    const QList<DiveListItem> &dives = m_members;
+    QSet<QString> profiled;
+    for (const DiveListItem &d : std::as_const(m_members))
+        if (d.hasProfile) profiled.insert(d.id);
     QList<QVariantMap> rows;
     m_selectedMoments = m_days.isEmpty() ? QList<TripMoment>() : byDay[std::clamp(m_selectedDay, 0, int(m_days.size()) - 1)];
     for (const TripMoment &m : std::as_const(m_selectedMoments)) {
         const QString diveId = m.diveId.value_or(m.id);
         QString icon = QStringLiteral("sun");
-        if (!m.isSurface()) {
-            const bool profile = std::any_of(dives.begin(), dives.end(),
-                                             [&](const DiveListItem &d) { return d.id == diveId && d.hasProfile; });
-            icon = profile ? QStringLiteral("chart") : QStringLiteral("diver");
-        }
+        if (!m.isSurface()) icon = profiled.contains(diveId) ? QStringLiteral("chart") : QStringLiteral("diver");
         rows << QVariantMap{{QStringLiteral("momentId"), m.id},
                             {QStringLiteral("kind"), m.kind},
                             {QStringLiteral("title"), tripMomentTitle(m)},

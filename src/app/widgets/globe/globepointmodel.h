@@ -45,6 +45,9 @@ struct GlobePoint {
     }
 };
 
+// Moved as bytes when the list opens or closes a gap.
+Q_DECLARE_TYPEINFO(GlobePoint, Q_RELOCATABLE_TYPE);
+
 // The points in drawing order. A new list keeps the rows (and views) of points that stay;
 // a new placement tells only the rows that moved or changed side. A view that attached
 // itself is moved directly instead: telling thousands of views through the model's
