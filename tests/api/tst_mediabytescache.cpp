@@ -265,6 +265,25 @@ private Q_SLOTS:
         QCOMPARE(cache->limiter().active(), 0);
     }
 
+    // The window's client goes while photos are still loading: the tries that time out, wait
+    // to retry or wait for a slot afterwards must not touch the cache or its limiter.
+    void fetchesThatOutliveTheCacheTouchNothingOfIt() {
+        auto cache = makeCache();
+        cache->networkTimeout = std::chrono::milliseconds(30);
+        cache->retryDelay = std::chrono::milliseconds(30);
+        auto s = script({Step{Step::hang}});
+        std::vector<QCoro::Task<Bytes>> tasks;
+        for (int i = 0; i < 9; ++i)
+            tasks.push_back(cache->get(QStringLiteral("m%1").arg(i), "thumb", fetchOf(s)));
+        QCOMPARE(cache->limiter().waiting(), 3);
+        cache.reset();
+        QTest::qWait(200); // timeouts and retry pauses fire with the cache gone
+        s->hung->open();
+        for (auto &task : tasks)
+            QVERIFY(!await(std::move(task)).has_value());
+        QTRY_COMPARE(s->active, 0);
+    }
+
     void accountsKeepTheirOwnEntries() {
         auto cache = makeCache();
         (void)await(cache->get("m1", "card", fetchOf(script({gives("mine")}))));

@@ -1,12 +1,12 @@
 #include "api/media/fetchlimiter.h"
 
-void FetchLimiter::release() {
-    if (m_waiters.empty()) {
-        --m_active;
+void FetchLimiter::State::release() {
+    if (waiters.empty()) {
+        --active;
         return;
     }
     // The slot passes on; `active` counts it still.
-    const auto next = m_waiters.front();
-    m_waiters.pop_front();
+    const auto next = waiters.front();
+    waiters.pop_front();
     next.resume();
 }

@@ -57,8 +57,10 @@ QCoro::Task<std::optional<QByteArray>> MediaBytesCache::get(QString mediaId, QSt
         const SharedTask<Bytes> shared = *loading;
         co_return co_await shared.wait();
     }
-    const SharedTask<Bytes> shared =
-        SharedTask<Bytes>::start(load(k, fetch), [this, k] { m_pending.remove(k); });
+    const std::weak_ptr<int> alive = m_life;
+    const SharedTask<Bytes> shared = SharedTask<Bytes>::start(load(k, fetch), [this, alive, k] {
+        if (!alive.expired()) m_pending.remove(k);
+    });
     if (!shared.isDone()) m_pending.insert(k, shared);
     co_return co_await shared.wait();
 }
@@ -68,7 +70,9 @@ QCoro::Task<std::optional<QByteArray>> MediaBytesCache::load(QString key, Fetch 
         remember(key, *stored);
         co_return stored;
     }
+    const std::weak_ptr<int> alive = m_life;
     const Bytes fetched = co_await network(fetch, networkTimeout);
+    if (alive.expired()) co_return fetched;
     if (fetched && !fetched->isEmpty()) {
         remember(key, *fetched);
         m_disk.write(key, *fetched);
@@ -86,6 +90,7 @@ QCoro::Task<std::optional<QByteArray>> MediaBytesCache::attempt(Fetch fetch,
 
 QCoro::Task<std::optional<QByteArray>> MediaBytesCache::network(Fetch fetch,
                                                                 std::chrono::milliseconds timeout) {
+    const std::weak_ptr<int> alive = m_life;
     for (qint64 attemptNo = 1;; ++attemptNo) {
         std::exception_ptr failure;
         try {
@@ -93,6 +98,7 @@ QCoro::Task<std::optional<QByteArray>> MediaBytesCache::network(Fetch fetch,
         } catch (...) {
             failure = std::current_exception();
         }
+        if (alive.expired()) co_return std::nullopt;
         if (attemptNo >= maxAttempts) {
             try {
                 std::rethrow_exception(failure);
@@ -101,6 +107,7 @@ QCoro::Task<std::optional<QByteArray>> MediaBytesCache::network(Fetch fetch,
             }
         }
         co_await QCoro::sleepFor(retryDelay);
+        if (alive.expired()) co_return std::nullopt;
     }
 }
 

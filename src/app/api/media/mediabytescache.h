@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "api/media/fetchlimiter.h"
 #include "api/media/mediabytessource.h"
 #include "api/media/mediadiskcache.h"
@@ -61,4 +63,6 @@ private:
     qint64 m_memoryBytes = 0;
     QString m_accountKey;
     FetchLimiter m_limiter{6};
+    // Expires with the cache: a fetch that ends after it touches nothing of it.
+    std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };
