@@ -188,7 +188,15 @@ bool Journey::launch(QSize windowSize) {
         m_problem = QStringLiteral("the root view did not load");
         return false;
     }
+    // With PELARVINDE_SHOTS_SIZE=WxH every journey's window takes that size, for its pictures.
+    const QStringList asked = qEnvironmentVariable("PELARVINDE_SHOTS_SIZE").split(QLatin1Char('x'));
+    if (asked.size() == 2 && asked[0].toInt() > 0 && asked[1].toInt() > 0)
+        windowSize = QSize(asked[0].toInt(), asked[1].toInt());
     window()->resize(windowSize);
+    // As a window manager does for a window that opens: it takes the keyboard, which
+    // window shortcuts need.
+    window()->requestActivate();
+    QTest::qWaitForWindowActive(window(), 5000);
     return waitFor(
         [this] { return isShown(QStringLiteral("login-page")) || isShown(QStringLiteral("app-shell")); });
 }

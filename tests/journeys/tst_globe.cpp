@@ -178,13 +178,23 @@ private Q_SLOTS:
         const QColor shownPhoto = meanColour(drawn, middle, radius * 0.6);
         const QColor sentPhoto = meanColour(disc, QPointF(side / 2.0, side / 2.0), side / 2.0 * 0.6);
         QVERIFY2(apart(shownPhoto, sentPhoto) < 40, qPrintable(shownPhoto.name() + QLatin1Char(' ') + sentPhoto.name()));
-        // Where the corners of the photo's square would be, past the ring: not the photo.
+        // Where the corners of the photo's square would be, past the ring, the photo draws
+        // nothing: what lies beneath it shows there as it does with the photo hidden (the
+        // sphere's land may well have the photo's colours).
+        photo->setOpacity(0);
+        j.wait(300);
+        const QImage beneath = j.window()->grabWindow();
+        photo->setOpacity(1);
         for (const QPointF &corner : {QPointF(-1, -1), QPointF(1, -1), QPointF(-1, 1), QPointF(1, 1)}) {
-            const QColor there = drawn.pixelColor((middle + corner * (radius - 2 * ratio)).toPoint());
+            const QPoint at = (middle + corner * (radius - 2 * ratio)).toPoint();
+            const QColor there = drawn.pixelColor(at);
+            const QColor under = beneath.pixelColor(at);
             const int off = square.width() * 3 / 100 + 1;
             const QColor photoCorner = square.pixelColor(corner.x() < 0 ? off : square.width() - 1 - off,
                                                          corner.y() < 0 ? off : square.height() - 1 - off);
-            QVERIFY2(apart(there, photoCorner) > 60, qPrintable(there.name() + QLatin1Char(' ') + photoCorner.name()));
+            QVERIFY2(apart(there, under) <= 16,
+                     qPrintable(there.name() + QStringLiteral(" over ") + under.name() + QStringLiteral(", the photo's corner ") +
+                                photoCorner.name()));
         }
 
         // A pin: the first tap selects it, the second lets it go.
@@ -234,7 +244,8 @@ private Q_SLOTS:
         QCOMPARE(j.find(QStringLiteral("globe-flat-map"))->property("zoomLevel").toInt(), 6);
         j.key(Qt::Key_Minus);
         QVERIFY2(j.waitFor([&] { return !j.isShown(QStringLiteral("globe-flat-map")); }), j.why());
-        QCOMPARE(globeZoom(j), 1.6);
+        // The globe may still be on its way out to 1.6 when the street map has gone.
+        QVERIFY2(j.waitFor([&] { return std::abs(globeZoom(j) - 1.6) < 1e-6; }), qPrintable(QString::number(globeZoom(j))));
         // The arrow keys turn the globe.
         const double before = j.find(QStringLiteral("globe-sphere"))->property("controller").value<GlobeController *>()->longitude();
         j.key(Qt::Key_Right);

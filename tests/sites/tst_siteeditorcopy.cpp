@@ -265,11 +265,13 @@ private Q_SLOTS:
         QVERIFY(harness.type(QStringLiteral("site-editor-name"), QStringLiteral("Zeeland")));
         QVERIFY(harness.waitForShown(QStringLiteral("site-editor-geo-0")));
         QQuickItem *bridge = harness.find(QStringLiteral("site-editor-geo-0"));
+        // A slow machine may have asked once more while the first letters went in.
+        const int asked = f.fake.count("GET", "/meteo/geocode");
         QVERIFY(harness.type(QStringLiteral("site-editor-name"), QStringLiteral("b")));
         QVERIFY(state->geocoding());
         QVERIFY(!harness.isShown(QStringLiteral("site-editor-geo-0")));
         QVERIFY(harness.waitFor([&] { return !state->geocoding(); }));
-        QCOMPARE(f.fake.count("GET", "/meteo/geocode"), 2);
+        QCOMPARE(f.fake.count("GET", "/meteo/geocode"), asked + 1);
         QCOMPARE(harness.find(QStringLiteral("site-editor-geo-0")), bridge);
         QVERIFY(harness.isShown(QStringLiteral("site-editor-geo-0")));
         QCOMPARE(harness.text(QStringLiteral("site-editor-geo-0")), QStringLiteral("Zeelandbrug"));

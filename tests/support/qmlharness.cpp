@@ -255,7 +255,9 @@ QVariant QmlHarness::property(const QString &key, const char *name) const {
 void QmlHarness::settle() {
     QSignalSpy drawn(m_window.get(), &QQuickWindow::frameSwapped);
     m_window->update();
-    drawn.wait(200);
+    // A shown window always draws the frame asked for, though OpenGL under a loaded machine
+    // may take a good part of a second; a hidden one draws none.
+    drawn.wait(m_window->isExposed() ? 3000 : 200);
 }
 
 bool QmlHarness::click(const QString &key) {
