@@ -586,6 +586,54 @@ private Q_SLOTS:
                  qPrintable(video));
     }
 
+    // The desktop's pull to refresh: the reload button, F5 and Ctrl+R each read the list
+    // from the service again; the scroll bar is drawn before any scrolling, and rows that
+    // pass under the pinned toolbar fade out instead of showing through it.
+    void theListReloadsByButtonOrKeyAndScrollsUnderTheToolbar() {
+        LogbookPageView v(300);
+        QmlHarness &h = v.harness;
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-dive-d00300")));
+        QVERIFY(LogbookFixture::waitIdle(*v.state));
+        const auto firstPages = [&] {
+            int n = 0;
+            for (const testing::FakeRequest &r : v.f.fake.requests("GET", QStringLiteral("/dives")))
+                n += r.query.queryItemValue(QStringLiteral("offset")).toInt() == 0 &&
+                             r.query.queryItemValue(QStringLiteral("shared")) != QLatin1String("true")
+                         ? 1
+                         : 0;
+            return n;
+        };
+        const int before = firstPages();
+        QVERIFY(h.isShown(QStringLiteral("logbook-scrollbar")));
+        QVERIFY(h.isShown(QStringLiteral("logbook-reload")));
+        QVERIFY(h.click(QStringLiteral("logbook-reload")));
+        QVERIFY(h.waitFor([&] { return firstPages() == before + 1; }));
+        QVERIFY(LogbookFixture::waitIdle(*v.state));
+        h.find(QStringLiteral("logbook-list"))->forceActiveFocus();
+        h.press(Qt::Key_R, Qt::ControlModifier);
+        QVERIFY2(h.waitFor([&] { return firstPages() == before + 2; }), qPrintable(QString::number(firstPages() - before)));
+        QVERIFY(LogbookFixture::waitIdle(*v.state));
+        h.press(Qt::Key_F5);
+        QVERIFY2(h.waitFor([&] { return firstPages() == before + 3; }), qPrintable(QString::number(firstPages() - before)));
+        QVERIFY(LogbookFixture::waitIdle(*v.state));
+        QVERIFY_ACCESSIBLE_NAMES(h.root());
+
+        // Scrolled a little: the first row lies under the toolbar, fading, and lets the
+        // clicks there go to the toolbar.
+        QQuickItem *list = h.find(QStringLiteral("logbook-list"));
+        QQuickItem *first = h.find(QStringLiteral("logbook-dive-d00300"));
+        const double below = h.find(QStringLiteral("logbook-page"))->property("listTop").toDouble();
+        QVERIFY(first->mapToItem(list, QPointF(0, 0)).y() >= below - 1);
+        QQuickItem *fade = first->parentItem();
+        while (fade && !fade->property("masked").isValid())
+            fade = fade->parentItem();
+        QVERIFY(fade);
+        QVERIFY(!fade->property("masked").toBool());
+        list->setProperty("contentY", list->property("contentY").toDouble() + 60);
+        h.settle();
+        QVERIFY(fade->property("masked").toBool());
+    }
+
     // Choosing the logbook again scrolls it back to the top.
     void aNewTickScrollsToTheTop() {
         LogbookPageView v(300);
@@ -734,9 +782,12 @@ private Q_SLOTS:
         auto *row = h.find(QStringLiteral("logbook-dive-") + id);
         QVERIFY(row);
         globe.highlightDive(id, std::nullopt);
+        // At 12 % of what the pinned toolbar leaves of the list, clear of the toolbar.
+        const double below = h.find(QStringLiteral("logbook-page"))->property("listTop").toDouble();
+        QVERIFY(below > 0);
         QVERIFY(h.waitFor([&] {
             const double top = row->mapToItem(list, QPointF(0, 0)).y();
-            return qAbs(top - list->height() * 0.12) < 2;
+            return qAbs(top - below - (list->height() - below) * 0.12) < 2;
         }));
         QVERIFY(h.waitFor(still));
         const double settled = contentY();

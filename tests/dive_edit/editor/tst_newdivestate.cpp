@@ -642,6 +642,38 @@ private Q_SLOTS:
                  QStringLiteral("basic"));
     }
 
+    // A dive saved at a catalogue site is filed by the service under the diver's own copy:
+    // the editor goes on with that copy, so a later save names it and not the catalogue's.
+    void aDiveSavedAtACatalogueSiteGoesOnWithTheOwnCopy() {
+        EditorFixture f;
+        f.writeDirectly();
+        f.fake.route("POST", "/dives", [](const testing::FakeRequest &) {
+            return FakeReply::json(201, "{\"id\":\"n1\",\"started_at\":\"2025-12-31T09:00:00Z\",\"number\":7,"
+                                        "\"log_level\":\"basic\",\"visibility\":\"private\","
+                                        "\"site_id\":\"own-copy\",\"site_name\":\"Richelieu Rock\"}");
+        });
+        f.fake.route("PATCH", "/dives/n1", FakeReply::json(200, diveJson(QStringLiteral("n1"))));
+        auto state = std::make_unique<NewDivePageState>(f.services(), NewDivePageOptions{});
+        auto *place = qobject_cast<DivePlaceSection *>(state->section(QStringLiteral("place")));
+        QVERIFY(place);
+        place->chooseSite(testing::namedEntity(QStringLiteral("cat-004"), QStringLiteral("Richelieu Rock"),
+                                               QStringLiteral("catalog")));
+        state->setDepth(QStringLiteral("22"));
+        state->setMinutes(QStringLiteral("48"));
+        auto first = state->save(true);
+        QCOMPARE(testing::await(std::move(first)), std::optional<QString>(QStringLiteral("n1")));
+        const auto sent = nlohmann::ordered_json::parse(f.fake.requests("POST", "/dives").first().body.toStdString());
+        QCOMPARE(QString::fromStdString(sent.value("site_id", std::string())), QStringLiteral("cat-004"));
+        QCOMPARE(place->siteId().value_or(QString()), QStringLiteral("own-copy"));
+        QCOMPARE(place->siteSource().value_or(QString()), QStringLiteral("own"));
+
+        state->setNotes(QStringLiteral("Whale shark"));
+        auto second = state->save(true);
+        QVERIFY(testing::await(std::move(second)).has_value());
+        const auto patched = nlohmann::ordered_json::parse(f.fake.requests("PATCH", "/dives/n1").first().body.toStdString());
+        QCOMPARE(QString::fromStdString(patched.value("site_id", std::string())), QStringLiteral("own-copy"));
+    }
+
     // Offline a new dive waits in the outbox: the editor closes with it, the logbook's
     // list shows it pending, and it is sent once when the service is back.
     void offlineNewDiveIsQueuedAndSentOnce() {

@@ -14,6 +14,15 @@ FocusScope {
     readonly property bool compact: width < 720
     readonly property int rowGap: compact ? 4 : 8
     readonly property int toolbarHeight: 116
+    // The rows scroll under the pinned toolbar: at rest they start below it, and as they
+    // pass under it they fade out from its bottom up to about the top of the tab strip.
+    readonly property int listTop: toolbarHeight + 4
+    // The top of the tab strip within the list's view, where a row under the toolbar is gone.
+    readonly property real sectionBarTop: {
+        void (toolbar.y + tabStripBox.y + list.y)
+        const top = tabStripBox.mapToItem(list, 0, 0).y
+        return top >= 8 ? top : 52
+    }
     property bool searchOpen: false
     readonly property bool searchShown: !compact || searchOpen
     readonly property bool catalogTab: page.state.tab === 1 || page.state.tab === page.state.operatorsTab
@@ -145,7 +154,7 @@ FocusScope {
         if (row) walk(row)
         return out
     }
-    function rowOf(delegate) { return delegate instanceof Loader ? delegate.item : null }
+    function rowOf(delegate) { return delegate && delegate.item !== undefined ? delegate.item : null }
     // The list's row that holds the focused control, or none.
     function focusedDelegate() {
         for (let at = page.Window.activeFocusItem; at; at = at.parent)
@@ -198,11 +207,12 @@ FocusScope {
         page.state.reportListScroll(extent, list.contentY - list.originY,
                                     page.Window.height > 0 ? page.Window.height : page.height, list.height)
     }
-    // A built row goes to 12 % from the top; one not built yet is reached by its index.
+    // A built row goes to 12 % from the top of what the toolbar leaves in view; one not
+    // built yet is reached by its index.
     function scrollToRow(row) {
         if (row < 0 || row >= list.count) return
         const item = list.itemAtIndex(row)
-        const wanted = item ? item.y - list.height * 0.12 : list.originY + row * 88
+        const wanted = item ? item.y - page.listTop - (list.height - page.listTop) * 0.12 : list.originY + row * 88
         const top = list.originY
         const bottom = top + Math.max(0, list.contentHeight - list.height)
         scrollAnimation.stop()
@@ -241,6 +251,12 @@ FocusScope {
         sequences: [StandardKey.Find, "/"]
         enabled: page.visible
         onActivated: page.focusSearch()
+    }
+    // The desktop's pull to refresh.
+    Shortcut {
+        sequences: ["F5", "Ctrl+R"]
+        enabled: page.visible
+        onActivated: page.state.reload()
     }
 
     Rectangle {
@@ -423,6 +439,18 @@ FocusScope {
                 }
             }
             PelarButton {
+                objectName: "logbook-reload"
+                visible: page.searchShown ? !page.compact : true
+                enabled: !page.state.loading
+                variant: "tonal"
+                lineIcon: "refresh"
+                text: ""
+                Accessible.name: Copy.t("logbookReload")
+                ToolTip.visible: hovered
+                ToolTip.text: Copy.t("logbookReload")
+                onClicked: page.state.reload()
+            }
+            PelarButton {
                 objectName: "logbook-sort"
                 visible: page.searchShown ? !page.compact : true
                 variant: "tonal"
@@ -437,6 +465,7 @@ FocusScope {
         }
 
         Item {
+            id: tabStripBox
             Layout.fillWidth: true
             Layout.preferredHeight: AppTheme.compactControlHeight
 
@@ -502,11 +531,11 @@ FocusScope {
                                     anchors.verticalCenter: parent.verticalCenter
                                     radius: height / 2
                                     height: 18
-                                    width: Math.max(height, countText.implicitWidth + 10)
+                                    width: Math.max(height, children[0].implicitWidth + 10)
                                     color: AppTheme.surfaces.accent
-                                    property alias text: countText.text
+                                    readonly property string text: tabButton.count
+                                    // No id inside the deferred content item: one would build it at once.
                                     Text {
-                                        id: countText
                                         textFormat: Text.PlainText
                                         anchors.centerIn: parent
                                         text: tabButton.count
@@ -583,9 +612,8 @@ FocusScope {
     PelarListView {
         id: list
         objectName: "logbook-list"
-        anchors { top: toolbar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+        anchors { top: parent.top; left: parent.left; right: parent.right; bottom: parent.bottom }
         anchors.leftMargin: toolbar.anchors.leftMargin
-        anchors.topMargin: 4
         // Another tab's rows come in without the rows kept for reuse: a kept row of one tab,
         // handed a row of another, would keep the look of its first tab. Handed over here
         // alone, not by a binding as well, which could hand them over first.
@@ -598,6 +626,16 @@ FocusScope {
                 list.reuseItems = true
             }
         }
+        // Always drawn while there is anything to scroll, not only while scrolling.
+        T.ScrollBar.vertical: PelarScrollBar {
+            objectName: "logbook-scrollbar"
+            topInset: page.listTop
+            topPadding: page.listTop
+        }
+        // The row the keyboard moves to stays clear of the toolbar above it.
+        highlightRangeMode: ListView.ApplyRange
+        preferredHighlightBegin: page.listTop
+        preferredHighlightEnd: list.height
         focus: true
         activeFocusOnTab: true
         keyNavigationEnabled: true
@@ -648,152 +686,179 @@ FocusScope {
             list.lastOriginY = list.originY
         }
 
+        // The header starts where the rows rest, below the toolbar.
+        Binding {
+            target: list.headerItem
+            property: "topPadding"
+            value: page.listTop
+            when: list.headerItem !== null
+        }
         header: Column {
             width: list.rowWidth
             spacing: 0
-            LogbookLoadStatus {
+            FadeUnderHeader {
                 width: parent.width
-                state: page.state
-            }
-            LogbookTipStrip {
-                width: parent.width
-                state: page.state
+                transparentAt: page.sectionBarTop
+                Column {
+                    width: parent.width
+                    LogbookLoadStatus {
+                        width: parent.width
+                        state: page.state
+                    }
+                    LogbookTipStrip {
+                        width: parent.width
+                        state: page.state
+                    }
+                }
             }
         }
 
-        delegate: Loader {
+        delegate: FadeUnderHeader {
             id: rowLoader
             required property int index
             required property var model
             // A row the list took away waits in the pool without its content, so that no
             // key of a row that went stays in the window.
             property bool pooled: false
+            readonly property alias item: rowContent.item
+            transparentAt: page.sectionBarTop
             ListView.onPooled: pooled = true
             ListView.onReused: pooled = false
-            active: !pooled
             width: list.rowWidth
-            sourceComponent: model.kind === "trip" ? tripRow
-                           : model.kind === "category" || model.kind === "operator" ? catalogRow
-                           : model.kind === "header" ? headerRow
-                           : model.kind === "adopt" ? adoptRow
-                           : model.kind === "site" ? siteRow
-                           : model.kind === "dive" ? diveRow
-                           : model.kind === "media" ? mediaRow
-                           : model.kind.startsWith("group") ? groupRow : buddyRow
-            // Resting on a row fetches its detail ahead; leaving it first does not.
-            HoverHandler {
-                onHoveredChanged: {
-                    if (!hovered) page.state.cancelHover()
-                    else if (rowLoader.model.kind === "dive") page.state.hoverDive(rowLoader.model.dive_id)
-                    else if (rowLoader.model.kind === "site") page.state.hoverSite(rowLoader.model.site_id)
+
+            Loader {
+                id: rowContent
+                active: !rowLoader.pooled
+                width: rowLoader.width
+                sourceComponent: rowLoader.model.kind === "trip" ? tripRow
+                               : rowLoader.model.kind === "category" || rowLoader.model.kind === "operator" ? catalogRow
+                               : rowLoader.model.kind === "header" ? headerRow
+                               : rowLoader.model.kind === "adopt" ? adoptRow
+                               : rowLoader.model.kind === "site" ? siteRow
+                               : rowLoader.model.kind === "dive" ? diveRow
+                               : rowLoader.model.kind === "media" ? mediaRow
+                               : rowLoader.model.kind.startsWith("group") ? groupRow : buddyRow
+                // Resting on a row fetches its detail ahead; leaving it first does not.
+                HoverHandler {
+                    onHoveredChanged: {
+                        if (!hovered) page.state.cancelHover()
+                        else if (rowLoader.model.kind === "dive") page.state.hoverDive(rowLoader.model.dive_id)
+                        else if (rowLoader.model.kind === "site") page.state.hoverSite(rowLoader.model.site_id)
+                    }
                 }
-            }
-            Component {
-                id: diveRow
-                LogbookDiveRow {
-                    row: rowLoader.model
-                    current: rowLoader.ListView.isCurrentItem
-                    compact: page.compact
-                    gap: page.rowGap
-                    offersProfile: page.state.offersProfile
-                    offersDelete: page.state.offersDelete
-                    printable: page.state.offersPrint && page.state.divePrintable(rowLoader.model.dive_id)
-                    offersStory: page.state.offersStory
-                    onTapped: { list.currentIndex = rowLoader.index; page.state.activateRow(rowLoader.index) }
-                    onBadgeTapped: (label) => page.state.searchText = label
-                    onAction: (name) => page.runDiveAction(rowLoader.model.dive_id, name)
+                Component {
+                    id: diveRow
+                    LogbookDiveRow {
+                        row: rowLoader.model
+                        current: rowLoader.ListView.isCurrentItem
+                        compact: page.compact
+                        gap: page.rowGap
+                        offersProfile: page.state.offersProfile
+                        offersDelete: page.state.offersDelete
+                        printable: page.state.offersPrint && page.state.divePrintable(rowLoader.model.dive_id)
+                        offersStory: page.state.offersStory
+                        onTapped: { list.currentIndex = rowLoader.index; page.state.activateRow(rowLoader.index) }
+                        onBadgeTapped: (label) => page.state.searchText = label
+                        onAction: (name) => page.runDiveAction(rowLoader.model.dive_id, name)
+                    }
                 }
-            }
-            Component {
-                id: headerRow
-                LogbookGroupHeader {
-                    row: rowLoader.model
-                    current: rowLoader.ListView.isCurrentItem
-                    onTapped: page.state.searchText = rowLoader.model.header_key
+                Component {
+                    id: headerRow
+                    LogbookGroupHeader {
+                        row: rowLoader.model
+                        current: rowLoader.ListView.isCurrentItem
+                        onTapped: page.state.searchText = rowLoader.model.header_key
+                    }
                 }
-            }
-            Component {
-                id: adoptRow
-                LogbookAdoptRow {
-                    row: rowLoader.model
-                    gap: page.rowGap
-                    onAnswered: (accept) => page.state.resolveAdopt(rowLoader.model.adopt_id, accept)
+                Component {
+                    id: adoptRow
+                    LogbookAdoptRow {
+                        row: rowLoader.model
+                        gap: page.rowGap
+                        onAnswered: (accept) => page.state.resolveAdopt(rowLoader.model.adopt_id, accept)
+                    }
                 }
-            }
-            Component {
-                id: buddyRow
-                LogbookBuddyRow {
-                    row: rowLoader.model
-                    tab: page.state.buddies
-                    current: rowLoader.ListView.isCurrentItem
-                    compact: page.compact
-                    gap: page.rowGap
-                    offersSlideshow: page.state.offersSlideshow
-                    onSlideshowTapped: page.state.slideshowBuddy(rowLoader.model.itemId)
+                Component {
+                    id: buddyRow
+                    LogbookBuddyRow {
+                        row: rowLoader.model
+                        tab: page.state.buddies
+                        current: rowLoader.ListView.isCurrentItem
+                        compact: page.compact
+                        gap: page.rowGap
+                        offersSlideshow: page.state.offersSlideshow
+                        onSlideshowTapped: page.state.slideshowBuddy(rowLoader.model.itemId)
+                    }
                 }
-            }
-            Component {
-                id: groupRow
-                GroupsTabRow {
-                    row: rowLoader.model
-                    tab: page.state.groups
-                    current: rowLoader.ListView.isCurrentItem
-                    gap: page.rowGap
-                    onTapped: { list.currentIndex = rowLoader.index; page.state.groups.activate(rowLoader.index) }
+                Component {
+                    id: groupRow
+                    GroupsTabRow {
+                        row: rowLoader.model
+                        tab: page.state.groups
+                        current: rowLoader.ListView.isCurrentItem
+                        gap: page.rowGap
+                        onTapped: { list.currentIndex = rowLoader.index; page.state.groups.activate(rowLoader.index) }
+                    }
                 }
-            }
-            Component {
-                id: mediaRow
-                LogbookMediaRow {
-                    row: rowLoader.model
-                    tab: page.state.media
-                    current: rowLoader.ListView.isCurrentItem
-                    compact: page.compact
-                    gap: page.rowGap
+                Component {
+                    id: mediaRow
+                    LogbookMediaRow {
+                        row: rowLoader.model
+                        tab: page.state.media
+                        current: rowLoader.ListView.isCurrentItem
+                        compact: page.compact
+                        gap: page.rowGap
+                    }
                 }
-            }
-            Component {
-                id: tripRow
-                LogbookTripRow {
-                    row: rowLoader.model
-                    tabs: page.state.catalogTabs
-                    current: rowLoader.ListView.isCurrentItem
-                    compact: page.compact
-                    gap: page.rowGap
-                    onTapped: { list.currentIndex = rowLoader.index; page.state.catalogTabs.openTrip(rowLoader.model.itemId) }
+                Component {
+                    id: tripRow
+                    LogbookTripRow {
+                        row: rowLoader.model
+                        tabs: page.state.catalogTabs
+                        current: rowLoader.ListView.isCurrentItem
+                        compact: page.compact
+                        gap: page.rowGap
+                        onTapped: { list.currentIndex = rowLoader.index; page.state.catalogTabs.openTrip(rowLoader.model.itemId) }
+                    }
                 }
-            }
-            Component {
-                id: catalogRow
-                LogbookCatalogRow {
-                    row: rowLoader.model
-                    tabs: page.state.catalogTabs
-                    current: rowLoader.ListView.isCurrentItem
-                    compact: page.compact
-                    gap: page.rowGap
-                    onTapped: { list.currentIndex = rowLoader.index; page.state.catalogTabs.activate(rowLoader.index) }
+                Component {
+                    id: catalogRow
+                    LogbookCatalogRow {
+                        row: rowLoader.model
+                        tabs: page.state.catalogTabs
+                        current: rowLoader.ListView.isCurrentItem
+                        compact: page.compact
+                        gap: page.rowGap
+                        onTapped: { list.currentIndex = rowLoader.index; page.state.catalogTabs.activate(rowLoader.index) }
+                    }
                 }
-            }
-            Component {
-                id: siteRow
-                LogbookSiteRow {
-                    row: rowLoader.model
-                    current: rowLoader.ListView.isCurrentItem
-                    gap: page.rowGap
-                    onTapped: { list.currentIndex = rowLoader.index; page.state.activateRow(rowLoader.index) }
-                    compact: page.compact
-                    offersPrint: page.state.offersPrint
-                    offersSlideshow: page.state.offersSlideshow
-                    onAction: (name) => page.runSiteAction(rowLoader.model.site_id, name)
+                Component {
+                    id: siteRow
+                    LogbookSiteRow {
+                        row: rowLoader.model
+                        current: rowLoader.ListView.isCurrentItem
+                        gap: page.rowGap
+                        onTapped: { list.currentIndex = rowLoader.index; page.state.activateRow(rowLoader.index) }
+                        compact: page.compact
+                        offersPrint: page.state.offersPrint
+                        offersSlideshow: page.state.offersSlideshow
+                        onAction: (name) => page.runSiteAction(rowLoader.model.site_id, name)
+                    }
                 }
             }
         }
     }
 
+    // Where the rows stand at rest, below the toolbar.
+    Item {
+        id: rowsArea
+        anchors { top: toolbar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+    }
+
     PelarText {
         objectName: "logbook-empty"
         visible: page.state.emptyText !== ""
-        anchors { left: toolbar.left; right: toolbar.right; verticalCenter: list.verticalCenter }
+        anchors { left: toolbar.left; right: toolbar.right; verticalCenter: rowsArea.verticalCenter }
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         role: "bodyLarge"
@@ -804,7 +869,7 @@ FocusScope {
     // The first load's failure, where the rows would be.
     InlineError {
         objectName: "logbook-load-error"
-        anchors { left: toolbar.left; right: toolbar.right; verticalCenter: list.verticalCenter }
+        anchors { left: toolbar.left; right: toolbar.right; verticalCenter: rowsArea.verticalCenter }
         anchors.leftMargin: AppTheme.spaceL
         anchors.rightMargin: AppTheme.spaceL
         text: page.state.errorText
@@ -816,7 +881,7 @@ FocusScope {
         objectName: "logbook-busy"
         visible: page.state.loading && !page.state.hasData
         running: visible
-        anchors.centerIn: list
+        anchors.centerIn: rowsArea
         width: 36
         height: 36
     }

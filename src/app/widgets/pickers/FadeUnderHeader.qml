@@ -3,8 +3,9 @@ import Qt5Compat.GraphicalEffects
 import Pelarvinde
 
 // Wraps a row of a list that scrolls under a pinned, translucent header: the row fades
-// out as it passes under the header and lets clicks above `passThroughAt` through.
-Item {
+// out as it passes under the header and lets clicks above `passThroughAt` through. A focus
+// scope, so that a list giving its current row the focus leaves it on the row's control.
+FocusScope {
     id: fade
     property real transparentAt: 56
     readonly property real opaqueAt: 116
