@@ -73,7 +73,7 @@ private Q_SLOTS:
         QVERIFY2(j.press(QStringLiteral("life-collection-tab-1")), j.why());
         QVERIFY2(j.press(QStringLiteral("life-collection-site-toggle-") + zeeland), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("life-collection-missing-toggle-") + zeeland), j.why());
-        QVERIFY(j.text(QStringLiteral("life-collection-site-subtitle-") + zeeland).endsWith(QStringLiteral("1 van 2")));
+        QVERIFY(j.text(QStringLiteral("life-collection-site-subtitle-") + zeeland).endsWith(QStringLiteral("1 of 2")));
         QCOMPARE(j.text(QStringLiteral("life-collection-missing-toggle-") + zeeland), QStringLiteral("Not seen yet (1)"));
         QVERIFY2(j.press(QStringLiteral("life-collection-missing-toggle-") + zeeland), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("life-collection-taxon-t-sepia-officinalis")), j.why());
