@@ -139,7 +139,8 @@ private Q_SLOTS:
         QCOMPARE(noticesOfKind(me, "site_suggestion_approved").size(), std::size_t(1));
         QVERIFY(noticesOfKind(Caller(m_svc, m_buddy), "site_suggestion_approved").empty());
 
-        for (const json &own : me.get(QStringLiteral("/sites/mine"))["items"])
+        const json mine = me.get(QStringLiteral("/sites/mine"));
+        for (const json &own : mine["items"])
             if (own["id"] == site.toStdString())
                 QCOMPARE(own["catalog_suggest_status"].get<std::string>(), std::string("approved"));
         // On the globe's catalogue layer, for anyone.
