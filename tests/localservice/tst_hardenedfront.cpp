@@ -377,16 +377,26 @@ private Q_SLOTS:
         clock.start();
         std::vector<qint64> drawnAt;
         std::vector<std::unique_ptr<QNetworkReply>> exports;
-        // The largest pictures of the imagery, each of a box of its own.
-        for (int i = 0; i < 8; ++i) {
+        // The largest pictures of the imagery, each of a box of its own; fewer and smaller
+        // where the sanitizers make each drawing many times as slow, still enough to queue
+        // behind the one worker for seconds.
+#if defined(__SANITIZE_ADDRESS__)
+        const int drawings = 3;
+        const QString size = QStringLiteral("2048,2048");
+#else
+        const int drawings = 8;
+        const QString size = QStringLiteral("4096,4096");
+#endif
+        for (int i = 0; i < drawings; ++i) {
             const double west = -120 + i * 30, south = -40 + i * 9;
             QNetworkRequest request(
                 QUrl(svc.baseUrl() + QStringLiteral("/ArcGIS/rest/services/World_Imagery/MapServer/export"
-                                                    "?bbox=%1,%2,%3,%4&size=4096,4096")
+                                                    "?bbox=%1,%2,%3,%4&size=%5")
                                          .arg(west)
                                          .arg(south)
                                          .arg(west + 8 + i)
-                                         .arg(south + 6 + i)));
+                                         .arg(south + 6 + i)
+                                         .arg(size)));
             request.setRawHeader("User-Agent", "Pelarvinde/1.0 (test)");
             exports.emplace_back(network.get(request));
             connect(exports.back().get(), &QNetworkReply::finished, this,
