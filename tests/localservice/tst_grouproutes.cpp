@@ -423,7 +423,7 @@ private Q_SLOTS:
         QStringList invitation;
         for (const AppNotification &n : await(m_api->listNotifications(invitee, true)))
             if (n.kind == u"group_invite") invitation << n.title << n.body;
-        QCOMPARE(invitation, QStringList({QStringLiteral("groups.admin nodigt je uit voor een groep"),
+        QCOMPARE(invitation, QStringList({QStringLiteral("groups.admin invites you to a group"),
                                           QStringLiteral("Reef Club")}));
         m_invitee = invitee;
         m_inviteeId = inviteeId;
@@ -449,7 +449,7 @@ private Q_SLOTS:
             return out;
         };
         const QString strangerId = await(m_api->getGroup(m_stranger, club.id)).membership->userId;
-        QCOMPARE(request(m_admin), QStringList({QStringLiteral("groups.stranger wil lid worden van je groep"),
+        QCOMPARE(request(m_admin), QStringList({QStringLiteral("groups.stranger asks to join your group"),
                                                 QStringLiteral("Night Owls"), strangerId}));
         QCOMPARE(request(m_friend), QStringList({QStringLiteral("groups.stranger asks to join your group"),
                                                  QStringLiteral("Night Owls"), strangerId}));
@@ -460,7 +460,8 @@ private Q_SLOTS:
         QVERIFY(await(m_api->getGroup(m_stranger, club.id)).isActive());
     }
 
-    // News, a discussion and an event tell every other active member, in its language.
+    // News, a discussion and an event tell every other active member, in its language (English
+    // for an account that chose none).
     void membersHearOfNewsDiscussionsAndEvents() {
         QVERIFY(!m_requestGroup.isEmpty());
         const auto heard = [&](const QString &token) {
@@ -477,12 +478,12 @@ private Q_SLOTS:
         (void)await(m_api->createGroupEvent(m_friend, QString(), m_requestGroup, std::nullopt, std::nullopt, QString(),
                                             Instant::fromMsecs(QDateTime::currentMSecsSinceEpoch() + 86'400'000LL),
                                             QStringLiteral("Full moon")));
-        QCOMPARE(heard(m_admin), QStringList({QStringLiteral("group_discussion: Nieuwe discussie in Night Owls / Lamps?"),
-                                              QStringLiteral("group_event: Nieuwe activiteit in Night Owls / Full moon")}));
+        QCOMPARE(heard(m_admin), QStringList({QStringLiteral("group_discussion: New discussion in Night Owls / Lamps?"),
+                                              QStringLiteral("group_event: New event in Night Owls / Full moon")}));
         QCOMPARE(heard(m_friend), QStringList({QStringLiteral("group_news: News in Night Owls / Boat is full"),
                                                QStringLiteral("group_discussion: New discussion in Night Owls / Lamps?")}));
-        QCOMPARE(heard(m_stranger), QStringList({QStringLiteral("group_news: Nieuws in Night Owls / Boat is full"),
-                                                 QStringLiteral("group_event: Nieuwe activiteit in Night Owls / Full moon")}));
+        QCOMPARE(heard(m_stranger), QStringList({QStringLiteral("group_news: News in Night Owls / Boat is full"),
+                                                 QStringLiteral("group_event: New event in Night Owls / Full moon")}));
         // An invited diver is not a member yet and hears nothing.
         QVERIFY(!m_invitee.isEmpty());
         for (const AppNotification &n : await(m_api->listNotifications(m_invitee, true)))

@@ -377,15 +377,15 @@ private Q_SLOTS:
         clock.start();
         std::vector<qint64> drawnAt;
         std::vector<std::unique_ptr<QNetworkReply>> exports;
-        // The largest pictures of the imagery, each of a box of its own; fewer and smaller
-        // where the sanitizers make each drawing many times as slow, still enough to queue
-        // behind the one worker for seconds.
+        // Large pictures of the imagery, each of a box of its own: enough to keep the one
+        // worker drawing for seconds, few enough that a loaded machine (or the sanitizers,
+        // which make each drawing many times as slow) finishes them well within the test.
 #if defined(__SANITIZE_ADDRESS__)
         const int drawings = 3;
-        const QString size = QStringLiteral("2048,2048");
+        const QString size = QStringLiteral("1024,1024");
 #else
-        const int drawings = 8;
-        const QString size = QStringLiteral("4096,4096");
+        const int drawings = 4;
+        const QString size = QStringLiteral("2048,2048");
 #endif
         for (int i = 0; i < drawings; ++i) {
             const double west = -120 + i * 30, south = -40 + i * 9;

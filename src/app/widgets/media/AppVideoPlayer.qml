@@ -101,6 +101,7 @@ FocusScope {
                 color: AppTheme.onMediaMuted
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "app-video-error-text"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter

@@ -68,6 +68,7 @@ ColumnLayout {
         Keys.onReturnPressed: clicked()
         contentItem: RowLayout {
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: Copy.t("mfaEnterKeyManually")
                 font.family: AppTheme.fontFamily

@@ -83,8 +83,14 @@ Rectangle {
                     }
                 }
                 Button {
+                    id: compareButton
                     objectName: "dive-profile-compare"
                     text: Copy.t("profileCompare")
+                    contentItem: PelarText {
+                        text: compareButton.text
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
                     checkable: true
                     checked: viewerState.compare
                     onClicked: viewerState.toggleCompare()

@@ -97,6 +97,7 @@ Item {
                     color: AppTheme.onMediaMuted
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "dive-stage-empty-text"
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: Copy.t("noPhotoYet")
