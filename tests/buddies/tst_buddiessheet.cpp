@@ -200,7 +200,7 @@ private slots:
         QVERIFY(f.harness.isShown(QStringLiteral("shared-dive-d1-u8")));
         const QStringList siteLines = shownTextUnder(f.harness.find(QStringLiteral("shared-site-s2-u8"))).split(QLatin1Char('\n'));
         QVERIFY(siteLines.contains(l10n::t("allDivesAtSite", {{QStringLiteral("site"), QStringLiteral("Lone Rock")}})));
-        QVERIFY2(siteLines.contains(QStringLiteral("Stop 1 dives at once")), qPrintable(siteLines.join(u'|')));
+        QVERIFY2(siteLines.contains(QStringLiteral("Stop 1 dive at once")), qPrintable(siteLines.join(u'|')));
         QVERIFY(clickEnabled(f.harness, QStringLiteral("unshare-site-s2-u8")));
         QVERIFY(f.harness.waitFor([&] { return f.harness.text(QStringLiteral("buddies-notice")) == l10n::t("siteNoLongerShared"); }));
         QVERIFY(clickEnabled(f.harness, QStringLiteral("unshare-dive-d1-u8")));

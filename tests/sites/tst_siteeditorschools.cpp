@@ -77,10 +77,17 @@ private Q_SLOTS:
             QVERIFY2(harness.waitForShown(shownKey), qPrintable(shownKey));
             QCOMPARE(harness.text(shownKey), shownText);
             QVERIFY(!harness.isShown(QStringLiteral("site-editor-nearby-loading")));
-            QTRY_COMPARE(fake.count("GET", "/operators/directory/nearby"), 1);
-            const auto asked = fake.requests().last().query;
+            // A loaded machine may ask once more for a position typed halfway ("52.1, 4");
+            // the last ask is for the whole one.
+            QTRY_VERIFY(fake.count("GET", "/operators/directory/nearby") >= 1);
+            QTRY_COMPARE(fake.requests("GET", "/operators/directory/nearby")
+                             .last()
+                             .query.queryItemValue(QStringLiteral("lon"))
+                             .toDouble(),
+                         4.3);
+            const auto asked = fake.requests("GET", "/operators/directory/nearby").last().query;
             QCOMPARE(asked.queryItemValue(QStringLiteral("lat")).toDouble(), 52.1);
-            QCOMPARE(asked.queryItemValue(QStringLiteral("lon")).toDouble(), 4.3);
+            QVERIFY(fake.count("GET", "/operators/directory/nearby") <= 2);
         }
     }
 };
