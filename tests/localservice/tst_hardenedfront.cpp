@@ -368,6 +368,11 @@ private Q_SLOTS:
     // Drawing and packing run on workers of their own: with a single one of them, busy with
     // exports queued one behind another, a sign-in is answered long before the last of them.
     void signingInDoesNotWaitBehindDrawing() {
+#if defined(__SANITIZE_ADDRESS__)
+        // A check of time: under the sanitizers the drawing alone outlasts it. The drawing's
+        // memory is checked by the map tile tests.
+        QSKIP("timed in the plain suite");
+#endif
         LocalService svc;
         QVERIFY(svc.start(0, {QStringLiteral("--workers"), QStringLiteral("1")}));
         const QString account = QStringLiteral("lanes@example.org");
@@ -378,15 +383,10 @@ private Q_SLOTS:
         std::vector<qint64> drawnAt;
         std::vector<std::unique_ptr<QNetworkReply>> exports;
         // Large pictures of the imagery, each of a box of its own: enough to keep the one
-        // worker drawing for seconds, few enough that a loaded machine (or the sanitizers,
-        // which make each drawing many times as slow) finishes them well within the test.
-#if defined(__SANITIZE_ADDRESS__)
-        const int drawings = 3;
-        const QString size = QStringLiteral("1024,1024");
-#else
+        // worker drawing for seconds, few enough that a loaded machine finishes them well
+        // within the test.
         const int drawings = 4;
         const QString size = QStringLiteral("2048,2048");
-#endif
         for (int i = 0; i < drawings; ++i) {
             const double west = -120 + i * 30, south = -40 + i * 9;
             QNetworkRequest request(
