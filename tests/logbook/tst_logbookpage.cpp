@@ -540,6 +540,40 @@ private Q_SLOTS:
         h.press(Qt::Key_Escape);
     }
 
+    // An empty logbook's prompt stands below its tip cards, never across them, in a short
+    // window as in a tall one.
+    void theEmptyPromptStandsClearOfTheTips_data() {
+        QTest::addColumn<QSize>("size");
+        // The logbook's share of a 900 x 700 window, and less.
+        QTest::newRow("small window") << QSize(868, 450);
+        QTest::newRow("shorter still") << QSize(868, 380);
+        QTest::newRow("tall") << QSize(1280, 800);
+    }
+    void theEmptyPromptStandsClearOfTheTips() {
+        QFETCH(QSize, size);
+        LogbookPageView v(0, size, false, [](LogbookFixture &f) { f.spotlightSeen = true; });
+        QmlHarness &h = v.harness;
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-tip-card-first-dive")));
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-empty")));
+        QVERIFY(!h.text(QStringLiteral("logbook-empty")).isEmpty());
+        h.settle();
+        const auto inScene = [](QQuickItem *item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        const QRectF prompt = inScene(h.find(QStringLiteral("logbook-empty")));
+        QVERIFY(h.window()->contentItem()->boundingRect().contains(prompt));
+        for (const char *card : {"logbook-tip-card-first-dive", "logbook-tip-card-add-site"}) {
+            QQuickItem *tip = h.find(QString::fromLatin1(card));
+            QVERIFY2(tip && h.isShown(QString::fromLatin1(card)), card);
+            // Clear by a line's gap, not only not crossing.
+            QVERIFY2(!inScene(tip).adjusted(0, 0, 0, 8).intersects(prompt),
+                     qPrintable(QStringLiteral("%1 at %2, the prompt at %3")
+                                    .arg(QLatin1String(card))
+                                    .arg(inScene(tip).y())
+                                    .arg(prompt.y())));
+        }
+    }
+
     // Once the user has been through the spotlight deck, the tips of an empty logbook
     // play their video in the dialog; closing the dialog lets the player go.
     void tipVideosPlayInTheDialog() {

@@ -858,7 +858,12 @@ FocusScope {
     PelarText {
         objectName: "logbook-empty"
         visible: page.state.emptyText !== ""
-        anchors { left: toolbar.left; right: toolbar.right; verticalCenter: rowsArea.verticalCenter }
+        anchors { left: toolbar.left; right: toolbar.right }
+        // Centred where the rows would be, but below the tip cards in a short window.
+        y: Math.max(rowsArea.y + (rowsArea.height - height) / 2,
+                    list.headerItem ? list.y + list.headerItem.y - list.contentY + list.headerItem.height
+                                      + AppTheme.spaceM
+                                    : 0)
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         role: "bodyLarge"
