@@ -123,6 +123,44 @@ private Q_SLOTS:
         QCOMPARE(ownStats(markers), (GlobeOwnStats{1, 6, 3}));
     }
 
+    // The chips over the card count in the form the count takes: "1 dive", "2 locations".
+    void theChipsCountInTheFormOfTheirCount() {
+        PanelFixture f;
+        f.panel();
+        const auto chipTexts = [&] {
+            QStringList out;
+            for (const QVariant &chip : f.panel().chips()) out << chip.toMap().value(QStringLiteral("text")).toString();
+            return out;
+        };
+        QList<GlobeMarker> one{panelMarker(QStringLiteral("a"), 0, 0, 1)};
+        one[0].countryCode = QStringLiteral("NL");
+        f.selection.setWorldSnapshot(one, {});
+        GlobeClusterSelection cluster;
+        cluster.siteId = QStringLiteral("c1");
+        cluster.sitesCount = 1;
+        f.selection.select(cluster);
+        QCOMPARE(chipTexts(), (QStringList{QStringLiteral("1 location"), QStringLiteral("1 dive"),
+                                           QStringLiteral("1 country")}));
+
+        QList<GlobeMarker> two{panelMarker(QStringLiteral("a"), 0, 0, 2), panelMarker(QStringLiteral("b"), 0, 0, 3)};
+        two[0].countryCode = QStringLiteral("NL");
+        two[1].countryCode = QStringLiteral("BE");
+        f.selection.setWorldSnapshot(two, {});
+        f.selection.select(cluster);
+        QCOMPARE(chipTexts(), (QStringList{QStringLiteral("2 locations"), QStringLiteral("5 dives"),
+                                           QStringLiteral("2 countries")}));
+
+        GlobeRegionSelection place;
+        place.label = QStringLiteral("Zierikzee");
+        place.siteCount = 1;
+        f.selection.select(place);
+        QCOMPARE(chipTexts().value(0), QStringLiteral("1 location"));
+        GlobeSiteSelection site = panelSite(QStringLiteral("S"));
+        site.diveCount = 1;
+        f.selection.select(site);
+        QCOMPARE(chipTexts().value(0), QStringLiteral("1 dive"));
+    }
+
     void theDivesOfTheLastSelectedSiteShowWhateverTheOrderOfTheAnswers() {
         PanelFixture f;
         f.fake.route("GET", "/dives", [](const FakeRequest &r) {

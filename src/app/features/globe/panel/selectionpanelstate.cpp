@@ -27,6 +27,11 @@ QString panelCount(qint64 n) {
     return QString::number(n);
 }
 
+// "1 location", "2 locations": the count with its noun in the form the count takes.
+QString locationCount(qint64 n) {
+    return panelCount(n) + QLatin1Char(' ') + t(n == 1 ? "locationOne" : "locationMany");
+}
+
 QVariantMap panelChip(const QString &icon, const QString &text) {
     return {{QStringLiteral("icon"), icon}, {QStringLiteral("text"), text}};
 }
@@ -309,17 +314,17 @@ void SelectionPanelState::applyDiveRows() {
 QVariantList SelectionPanelState::chips() const {
     QVariantList out;
     if (const auto *s = site()) {
-        out << panelChip(QStringLiteral("scuba"), panelCount(s->diveCount) + QLatin1Char(' ') + t("dives"));
+        out << panelChip(QStringLiteral("scuba"), UiCopy::diveCountLabel(s->diveCount));
         out << panelChip(QStringLiteral("flag"), s->countryCode && !s->countryCode->isEmpty() ? *s->countryCode
                                                                                                : QStringLiteral("—"));
     } else if (const auto *p = place()) {
-        out << panelChip(QStringLiteral("location"), panelCount(p->siteCount) + QLatin1Char(' ') + t("locations"));
+        out << panelChip(QStringLiteral("location"), locationCount(p->siteCount));
         if (!p->countryCode.isEmpty()) out << panelChip(QStringLiteral("flag"), p->countryCode);
     } else if (cluster() && m_controller) {
         const GlobeOwnStats stats = ownStats(m_controller->worldMarkers());
-        out << panelChip(QStringLiteral("location"), panelCount(stats.sites) + QLatin1Char(' ') + t("locations"));
-        out << panelChip(QStringLiteral("scuba"), panelCount(stats.dives) + QLatin1Char(' ') + t("dives"));
-        out << panelChip(QStringLiteral("flag"), panelCount(stats.countries) + QLatin1Char(' ') + t("countries"));
+        out << panelChip(QStringLiteral("location"), locationCount(stats.sites));
+        out << panelChip(QStringLiteral("scuba"), UiCopy::diveCountLabel(stats.dives));
+        out << panelChip(QStringLiteral("flag"), UiCopy::countryCountLabel(stats.countries, panelCount(stats.countries)));
     }
     return out;
 }
