@@ -153,8 +153,18 @@ private Q_SLOTS:
         QVERIFY2(j.saveDive(), j.why());
         QCOMPARE(j.acknowledgeMilestones().size(), 1);
         QVERIFY2(j.openLogbook(), j.why());
-        QVERIFY2(j.waitFor([&] { return j.dives(token).size() == 1; }), j.why());
-        QVERIFY2(j.waitRow(j.dives(token).first().id), j.why());
+        // Access tokens live 20 s, less than a loaded machine may take from the globe to here:
+        // ask with the one the window holds now, and again once it has renewed a refused one.
+        const auto ownDives = [&] {
+            try {
+                return j.dives(j.state().session().accessToken.value_or(QString()));
+            } catch (const std::exception &) {
+                return QList<DiveListItem>{};
+            }
+        };
+        QList<DiveListItem> logged;
+        QVERIFY2(j.waitFor([&] { return (logged = ownDives()).size() == 1; }, 90'000), j.why());
+        QVERIFY2(j.waitRow(logged.first().id), j.why());
         // The destination's own header, not the globe's.
         QCOMPARE(j.text(QStringLiteral("bezel-title")), QStringLiteral("Logbook"));
         QCOMPARE(j.text(QStringLiteral("bezel-tagline")), t("logbookTagline"));
