@@ -128,11 +128,18 @@ int seeThroughPixels(QQuickItem *item, const QRectF &area) {
     const auto distance = [](QRgb a, QRgb b) {
         return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
     };
+    // What shows through a page blends the cover in: green falls, red and blue rise. A pixel
+    // that changed otherwise changed by itself between the pictures (a caret that blinked off
+    // while covered and on again after), not through the page.
+    const auto towardCover = [](QRgb was, QRgb now) {
+        return qGreen(now) <= qGreen(was) + 3 && qRed(now) >= qRed(was) - 3 && qBlue(now) >= qBlue(was) - 3;
+    };
     int through = 0;
     for (int y = pixels.top(); y <= pixels.bottom(); ++y)
         for (int x = pixels.left(); x <= pixels.right(); ++x) {
             const QRgb was = before.pixel(x, y);
-            if (distance(was, after.pixel(x, y)) <= 3 && distance(was, covered.pixel(x, y)) > 12) ++through;
+            const QRgb now = covered.pixel(x, y);
+            if (distance(was, after.pixel(x, y)) <= 3 && distance(was, now) > 12 && towardCover(was, now)) ++through;
         }
     return through;
 }

@@ -38,8 +38,8 @@ QStringList inaccessibleItems(QQuickItem *root);
 // For QVERIFY: true when inaccessibleItems finds nothing; otherwise it warns with the list.
 bool checkAccessibleNames(QQuickItem *root);
 // The pixels of `area` (window coordinates) through which what lies beneath `item` shows:
-// those that change when a loud colour covers everything drawn before the item, and stay
-// when nothing changed. Zero for an item that paints the area opaquely.
+// those that turn toward a loud colour that covers everything drawn before the item, and
+// stay when nothing changed. Zero for an item that paints the area opaquely.
 int seeThroughPixels(QQuickItem *item, const QRectF &area);
 
 // The text of the tool tip open in the window (the one tip its controls share), or empty
