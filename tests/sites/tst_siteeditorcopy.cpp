@@ -12,6 +12,7 @@
 #include "offline/offlineengine.h"
 #include "qmlharness.h"
 #include "testregistry.h"
+#include "theme/themecontroller.h"
 #include "widgets/navigator/appnavigator.h"
 
 #include <QAbstractItemModelTester>
@@ -275,6 +276,32 @@ private Q_SLOTS:
         QCOMPARE(harness.find(QStringLiteral("site-editor-geo-0")), bridge);
         QVERIFY(harness.isShown(QStringLiteral("site-editor-geo-0")));
         QCOMPARE(harness.text(QStringLiteral("site-editor-geo-0")), QStringLiteral("Zeelandbrug"));
+    }
+
+    // A place hit's radio reads as the theme's ring in the dark, not as a white disc.
+    void placeHitsDrawTheThemesRadioInTheDark() {
+        EditorFixture f;
+        QVERIFY(f.started);
+        f.fake.route("GET", "/meteo/geocode",
+                     FakeReply::json(200, R"({"items":[{"label":"Zeelandbrug","latitude":51.62,"longitude":3.93,
+                         "country_code":"NL"},{"label":"Zierikzee","latitude":51.65,"longitude":3.92,"country_code":"NL"}]})"));
+        OpenEditor editor;
+        editor.harness.theme().setMode(ThemeController::Mode::Dark);
+        QVERIFY(editor.open(f.services));
+        QmlHarness &harness = editor.harness;
+        QVERIFY(harness.type(QStringLiteral("site-editor-name"), QStringLiteral("Zeeland")));
+        QVERIFY(harness.waitFor([&] { return harness.find(QStringLiteral("site-editor-geo-1")) && !editor.state->geocoding(); }));
+        harness.settle();
+        for (const char *key : {"site-editor-geo-0", "site-editor-geo-1"}) {
+            QQuickItem *hit = harness.find(QString::fromLatin1(key));
+            QVERIFY(hit);
+            QQuickItem *indicator = hit->property("indicator").value<QQuickItem *>();
+            QVERIFY(indicator && indicator->isVisible());
+            // What the ring is filled with: nothing, or something dark; never a light disc.
+            const QColor fill = indicator->property("color").value<QColor>();
+            QVERIFY2(fill.alpha() == 0 || fill.lightnessF() < 0.6,
+                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(key), fill.name(QColor::HexArgb))));
+        }
     }
 };
 

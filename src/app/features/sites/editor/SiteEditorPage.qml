@@ -425,6 +425,26 @@ FocusScope {
                                 }
                             }
                             onClicked: root.state.chooseGeoHit(geoHit.index)
+                            // The theme's ring, not the stock white disc that glares in the dark.
+                            indicator: Rectangle {
+                                x: geoHit.width - width - geoHit.rightPadding
+                                anchors.verticalCenter: parent.verticalCenter
+                                implicitWidth: AppTheme.iconLarge
+                                implicitHeight: AppTheme.iconLarge
+                                radius: width / 2
+                                color: "transparent"
+                                border.width: geoHit.visualFocus ? AppTheme.focusRing + AppTheme.hairline : AppTheme.focusRing
+                                border.color: geoHit.visualFocus ? AppTheme.colors.text
+                                            : geoHit.checked ? AppTheme.colors.primary : AppTheme.colors.outline
+                                Rectangle {
+                                    anchors.centerIn: parent
+                                    width: parent.width / 2
+                                    height: width
+                                    radius: width / 2
+                                    visible: geoHit.checked
+                                    color: AppTheme.colors.primary
+                                }
+                            }
                         }
                     }
                     PelarText {
