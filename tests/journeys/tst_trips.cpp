@@ -283,7 +283,12 @@ private Q_SLOTS:
         testing::await(j.api().addTripViewer(token, trip.id, buddyUser));
         SurfaceMomentFields lunch;
         lunch.title = QStringLiteral("Lunch on the dyke");
-        lunch.occurredAt = Instant::fromMsecs(QDateTime::currentMSecsSinceEpoch() - 3 * 24 * 3600 * 1000 + 3600 * 1000);
+        // On the dive's own day: an hour after it, or an hour before it late in the evening.
+        const QDateTime diveAt =
+            QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch() - qint64(3) * 24 * 3600 * 1000);
+        const QDateTime hourLater = diveAt.addSecs(3600);
+        lunch.occurredAt = Instant::fromMsecs(
+            (hourLater.date() == diveAt.date() ? hourLater : diveAt.addSecs(-3600)).toMSecsSinceEpoch());
         const TripMoment moment = testing::await(j.api().createSurfaceMoment(token, trip.id, lunch));
         QImage picture(64, 48, QImage::Format_RGB32);
         picture.fill(Qt::darkCyan);
