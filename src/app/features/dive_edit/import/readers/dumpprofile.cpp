@@ -415,9 +415,8 @@ Scanned scanAndFill(const QByteArray &bytes, QByteArray &out) {
             list = &m;
         }
         if (!list || text[list->valueBegin] != '[') return Scanned::unchanged;
-        const std::vector<std::size_t> items = spans.items(list->valueBegin);
         out.clear();
-        out.reserve(bytes.size() + qsizetype(items.size()) * 160);
+        out.reserve(bytes.size() + bytes.size() / 16);
         std::size_t copied = 0;
         const auto copyTo = [&](std::size_t at) {
             out.append(bytes.constData() + copied, qsizetype(at - copied));
@@ -427,9 +426,20 @@ Scanned scanAndFill(const QByteArray &bytes, QByteArray &out) {
             const std::string written = value.dump();
             out.append(written.data(), qsizetype(written.size()));
         };
-        for (const std::size_t item : items) {
+        std::vector<Spans::Member> members;
+        // Each dive read as it is passed.
+        for (std::size_t at = spans.blanks(list->valueBegin + 1); at < text.size() && text[at] != ']';) {
+            const std::size_t item = at;
+            if (text[item] == '{') {
+                std::size_t close = 0;
+                spans.members(item, close, members);
+                at = spans.blanks(close + 1);
+            } else {
+                at = spans.blanks(spans.value(item));
+            }
+            if (at < text.size() && text[at] == ',') at = spans.blanks(at + 1);
             if (text[item] != '{') continue;
-            const std::vector<Spans::Member> members = scan.members(item);
+            if (!plainKeys(members)) return Scanned::unscanned;
             const std::vector<Fill> fills = fillsOf(
                 scan.points(members), [&] { return scan.fullCylinder(members); },
                 [&](const char *key) {
