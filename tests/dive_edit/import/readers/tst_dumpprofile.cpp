@@ -140,6 +140,46 @@ private Q_SLOTS:
         QCOMPARE(enrichLibdcDump(R"({"dives":[)" + dive + "]}"), QByteArray(R"({"dives":[)" + filled + "]}"));
     }
 
+    // The filled dump is the dump's own text with the values written in, unless a key
+    // stands twice (or escaped) in a dive or at the top, where the text is written anew as
+    // the tree reads it (the last of a repeated key).
+    void fillsWriteIntoTheDumpsOwnText_data() {
+        QTest::addColumn<QByteArray>("dump");
+        QTest::addColumn<QByteArray>("filled");
+        const QByteArray samples = R"([{"time_s":0,"depth_m":0,"pressure_bar":200},)"
+                                   R"({"time_s":60,"depth_m":10,"pressure_bar":100}])";
+        const QByteArray cylinders = R"("cylinders":[{"start_bar":200.0,"end_bar":100.0}])";
+        QTest::newRow("white space and number forms stay as written")
+            << "{ \"dives\" : [ {\"max_depth_m\" : \"deep\" , \"duration_s\":9 ,\"mean_depth_m\":1E0,\n"
+               " \"samples\" : " + samples + " } ,\n {\"note\":\"a \\\"quoted\\\" [word]\"} ] , \"serial\": 7 }"
+            << "{ \"dives\" : [ {\"max_depth_m\" : 10.0 , \"duration_s\":9 ,\"mean_depth_m\":1E0,\n"
+               " \"samples\" : " + samples + "," + cylinders + " } ,\n {\"note\":\"a \\\"quoted\\\" [word]\"} ] , \"serial\": 7 }";
+        QTest::newRow("a dive between filled ones stays as it is")
+            << R"({"dives":[{"max_depth_m":1,"duration_s":9,"mean_depth_m":1,"samples":)" + samples +
+                   R"(},{"samples":[]},{"duration_s":"x","max_depth_m":1,"mean_depth_m":1,"samples":)" + samples + "}]}"
+            << R"({"dives":[{"max_depth_m":1,"duration_s":9,"mean_depth_m":1,"samples":)" + samples + "," + cylinders +
+                   R"(},{"samples":[]},{"duration_s":60,"max_depth_m":1,"mean_depth_m":1,"samples":)" + samples + "," +
+                   cylinders + "}]}";
+        QTest::newRow("a key twice in a dive")
+            << R"({"dives":[{"n":1,"max_depth_m":1,"duration_s":9,"mean_depth_m":1,"n":2,"samples":)" + samples + "}]}"
+            << R"({"dives":[{"n":2,"max_depth_m":1,"duration_s":9,"mean_depth_m":1,"samples":)" + samples + "," +
+                   cylinders + "}]}";
+        QTest::newRow("an escaped key in a dive")
+            << R"({"dives":[{"max_depth_m":1,"dura\u0074ion_s":"x","mean_depth_m":1,"samples":)" + samples + "}]}"
+            << R"({"dives":[{"max_depth_m":1,"duration_s":60,"mean_depth_m":1,"samples":)" + samples + "," +
+                   cylinders + "}]}";
+        QTest::newRow("the dives twice")
+            << R"({"dives":[],"n":1,"dives":[{"max_depth_m":1,"duration_s":9,"mean_depth_m":1,"samples":)" + samples +
+                   "}]}"
+            << R"({"dives":[{"max_depth_m":1,"duration_s":9,"mean_depth_m":1,"samples":)" + samples + "," + cylinders +
+                   R"(}],"n":1})";
+    }
+    void fillsWriteIntoTheDumpsOwnText() {
+        QFETCH(QByteArray, dump);
+        QFETCH(QByteArray, filled);
+        QCOMPARE(enrichLibdcDump(dump), filled);
+    }
+
     void badDumpsComeBackUnchanged_data() {
         QTest::addColumn<QByteArray>("dump");
         QTest::newRow("a text temperature in the second dive")

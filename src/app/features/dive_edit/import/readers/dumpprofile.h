@@ -12,7 +12,7 @@
 // Every dive with samples gets, from them: the maximum depth, duration and mean depth
 // when it has none; the stop time whenever the samples show one; a cylinder with the
 // first and last sample pressures when no cylinder holds both. Other keys keep their
-// order. Bytes that are not such a dump, or hold a wrongly typed value or more samples
+// order: the filled dump is the dump's own text with those values written in. Bytes that are not such a dump, or hold a wrongly typed value or more samples
 // than a profile holds, come back as they are: never partly filled. A sample or event
 // whose time lies beyond any real dive counts as one without a time (data/inputlimits.h).
 QByteArray enrichLibdcDump(const QByteArray &bytes);
