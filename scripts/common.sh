@@ -2,6 +2,22 @@
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# The processor seconds, user and system, of the processes this shell has waited for (and
+# of theirs): the fields after the program's name in /proc/PID/stat, in clock ticks.
+clock_tick=$(getconf CLK_TCK)
+children_cpu() {
+  local fields
+  read -r -a fields <<<"$(sed 's/^.*) //' "/proc/$$/stat")"
+  echo "$((fields[13] / clock_tick)) $((fields[14] / clock_tick))"
+}
+# "N s (processor: U s user, S s system)" since the wall second and the children_cpu given.
+took_since() { # start-seconds cpu-before
+  local now
+  now=$(children_cpu)
+  local before=$2
+  echo "$((SECONDS - $1)) s (processor: $(( ${now% *} - ${before% *} )) s user, $(( ${now#* } - ${before#* } )) s system)"
+}
+
 # Every tree builds its sources in the same batches: a source that builds only because a
 # batch gives it what an earlier file included or opened would then fail in the build the
 # suite never saw.

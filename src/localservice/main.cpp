@@ -82,6 +82,11 @@ int main(int argc, char *argv[]) {
     config.dataDir = parser.value(data);
     config.accessTtlS = ttl;
     config.termsVersion = termsVersion;
+    // The test suite starts this program some thousand times, each start signing in a few
+    // times: it may hash with fewer rounds. Never more than the default, and unset it keeps it.
+    bool roundsOk = false;
+    const int rounds = qEnvironmentVariableIntValue("PELARVINDE_TEST_PASSWORD_ROUNDS", &roundsOk);
+    if (roundsOk && rounds >= 1 && rounds < config.passwordRounds) config.passwordRounds = rounds;
     Service service(config);
     QString error;
     if (!service.open(&error)) {

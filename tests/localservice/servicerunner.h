@@ -34,9 +34,10 @@ public:
         kill();
         m_process = std::make_unique<QProcess>();
         m_process->setProcessChannelMode(QProcess::SeparateChannels);
-        if (!m_timeZone.isEmpty()) {
+        if (!m_timeZone.isEmpty() || m_productionHashing) {
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("TZ"), m_timeZone);
+            if (!m_timeZone.isEmpty()) environment.insert(QStringLiteral("TZ"), m_timeZone);
+            if (m_productionHashing) environment.remove(QStringLiteral("PELARVINDE_TEST_PASSWORD_ROUNDS"));
             m_process->setProcessEnvironment(environment);
         }
         m_output.clear();
@@ -80,6 +81,9 @@ public:
     }
     // The zone the program runs in from its next start (an IANA name), as the machine's would be.
     void setTimeZone(const QString &zone) { m_timeZone = zone; }
+    // The suite hashes passwords with few rounds; from its next start the program hashes with
+    // the rounds it ships with (or again with few), for the tests of that cost and that count.
+    void setProductionHashing(bool production) { m_productionHashing = production; }
     bool running() const { return m_process && m_process->state() == QProcess::Running; }
     qint64 processId() const { return m_process ? m_process->processId() : 0; }
 
@@ -110,6 +114,7 @@ private:
     std::unique_ptr<QProcess> m_process;
     QString m_output;
     QString m_timeZone;
+    bool m_productionHashing = false;
     quint16 m_port = 0;
 };
 

@@ -37,7 +37,10 @@ class HardenedAccountsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() { QVERIFY(m_svc.start()); }
-    void cleanup() { m_svc.stop(); }
+    void cleanup() {
+        m_svc.stop();
+        m_svc.setProductionHashing(false);
+    }
 
     void wrongSecondFactorCodesAreCountedOnEveryPath() {
         const QString email = QStringLiteral("guarded@example.org");
@@ -162,6 +165,10 @@ private Q_SLOTS:
     }
 
     void answersAreAlikeForKnownAndUnknownAddresses() {
+        // The times compared below are those of hashing at its real cost.
+        m_svc.stop();
+        m_svc.setProductionHashing(true);
+        QVERIFY(m_svc.start());
         QVERIFY(!signUp(m_svc, QStringLiteral("known@example.org")).isEmpty());
         const json fresh{{"email", "fresh@example.org"}, {"password", "coral-reef-2024!"}, {"terms_version", 1}};
         json taken = fresh;
@@ -224,6 +231,8 @@ private Q_SLOTS:
     void anOlderPasswordHashIsRaisedAtTheNextSignIn() {
         QVERIFY(!signUp(m_svc, QStringLiteral("older@example.org")).isEmpty());
         m_svc.stop();
+        // Raised to the rounds the program ships with.
+        m_svc.setProductionHashing(true);
         const QByteArray salt = "0123456789abcdef";
         const QByteArray old = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, "coral-reef-2024!",
                                                                   salt, 120'000, 32);

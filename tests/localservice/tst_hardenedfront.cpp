@@ -335,13 +335,16 @@ private Q_SLOTS:
     // Each hash takes a noticeable part of a second; a question that needs none is answered
     // while they run.
     void passwordHashesDoNotHoldUpOtherClients() {
+        LocalService svc;
+        svc.setProductionHashing(true);
+        QVERIFY(svc.start());
         QNetworkAccessManager network;
         QElapsedTimer clock;
         clock.start();
         std::vector<qint64> hashedAt;
         std::vector<QNetworkReply *> replies;
         for (int i = 0; i < 4; ++i) {
-            QNetworkRequest request(QUrl(m_svc.baseUrl() + QStringLiteral("/auth/register")));
+            QNetworkRequest request(QUrl(svc.baseUrl() + QStringLiteral("/auth/register")));
             request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
             QNetworkReply *reply = network.post(
                 request, QStringLiteral(R"({"email":"hash-%1@example.org","password":"coral-reef-2024!",)"
@@ -353,7 +356,7 @@ private Q_SLOTS:
         }
         QTest::qWait(30);
         qint64 answeredAt = -1;
-        QNetworkReply *plain = network.get(QNetworkRequest(QUrl(m_svc.baseUrl() + QStringLiteral("/client/update"))));
+        QNetworkReply *plain = network.get(QNetworkRequest(QUrl(svc.baseUrl() + QStringLiteral("/client/update"))));
         connect(plain, &QNetworkReply::finished, this, [&answeredAt, &clock] { answeredAt = clock.elapsed(); });
         QTRY_VERIFY_WITH_TIMEOUT(answeredAt >= 0 && hashedAt.size() == 4, 20'000);
         QCOMPARE(plain->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
