@@ -199,7 +199,7 @@ double bareCpuMsPerOperation(int rounds) {
     {
         QSqlQuery q(db);
         for (const char *statement :
-             {"PRAGMA locking_mode=EXCLUSIVE", "PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
+             {"PRAGMA locking_mode=EXCLUSIVE", "PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
               "CREATE TABLE users (id TEXT PRIMARY KEY, disabled INTEGER NOT NULL DEFAULT 0,"
               " first_dive_number INTEGER NOT NULL DEFAULT 1, dive_count INTEGER NOT NULL DEFAULT 0)",
               "CREATE TABLE sessions (id TEXT PRIMARY KEY, user_id TEXT NOT NULL, revoked_at INTEGER)",
