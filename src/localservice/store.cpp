@@ -50,6 +50,9 @@ bool Store::open(const QString &file, QString *error) {
         rows(QStringLiteral("PRAGMA journal_mode=WAL"));
         exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+        // Every account's pages stay in this process once read (the default keeps 2 MB):
+        // many clients at once otherwise read their pages from the file again and again.
+        exec(QStringLiteral("PRAGMA cache_size=-65536"));
         migrate();
     } catch (const std::exception &e) {
         if (error) *error = QString::fromUtf8(e.what());
