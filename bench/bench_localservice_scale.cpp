@@ -3,12 +3,14 @@
 // times the empty account's), one created back-dated into the middle of the logbook and one
 // deleted there (targets: each within 3 times the appended create at the same size). Then
 // 16 clients at once, each creating a dive, reading a list page and the dive back, against
-// the same statements run bare on SQLite in this process (target: the service's processor
-// time per operation within 2 times the bare loop's), with the clients' p99 latency.
+// the same statements run bare on SQLite in this process, on a database the service made
+// (target: the service's processor time per operation within 2 times the bare loop's),
+// with the clients' p99 latency.
 // Usage: bench_localservice_scale [--creates N] [--rounds N]
 #include "servicerunner.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -189,90 +191,104 @@ private:
 // The statements the service runs for the same three operations (the session's look-up
 // before each; the overlap check, the numbering and the insert in one transaction for the
 // create; the count and the page for the list; the row for the read), bare, on a database
-// of the same settings.
-double bareCpuMsPerOperation(int rounds) {
-    QTemporaryDir dir;
+// the service made and then left: the same schema, with the indexes and triggers an insert
+// of a dive keeps up, the same settings, and an account signed up through it.
+double bareCpuMsPerOperation(const QString &dataDir, const QString &email, int rounds) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bare"));
-    db.setDatabaseName(dir.filePath(QStringLiteral("bare.sqlite")));
+    db.setDatabaseName(dataDir + QStringLiteral("/localservice.sqlite"));
     db.open();
     double ms = 0;
     {
         QSqlQuery q(db);
-        for (const char *statement :
-             {"PRAGMA locking_mode=EXCLUSIVE", "PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
-              "CREATE TABLE users (id TEXT PRIMARY KEY, disabled INTEGER NOT NULL DEFAULT 0,"
-              " first_dive_number INTEGER NOT NULL DEFAULT 1, dive_count INTEGER NOT NULL DEFAULT 0)",
-              "CREATE TABLE sessions (id TEXT PRIMARY KEY, user_id TEXT NOT NULL, revoked_at INTEGER)",
-              "CREATE TABLE access_tokens (token_hash TEXT PRIMARY KEY, session_id TEXT NOT NULL,"
-              " expires_at INTEGER NOT NULL)",
-              "CREATE TABLE dives (id TEXT PRIMARY KEY, user_id TEXT NOT NULL, started_at INTEGER NOT NULL,"
-              " duration_s INTEGER, site_id TEXT, doc TEXT NOT NULL, created_at INTEGER NOT NULL,"
-              " updated_at INTEGER NOT NULL)",
-              "CREATE INDEX dives_by_user_listed ON dives(user_id, started_at DESC, id)",
-              "CREATE TRIGGER counted AFTER INSERT ON dives BEGIN"
-              " UPDATE users SET dive_count = dive_count + 1 WHERE id = NEW.user_id; END",
-              "INSERT INTO users (id) VALUES ('u')", "INSERT INTO sessions VALUES ('s', 'u', NULL)",
-              "INSERT INTO access_tokens VALUES ('t', 's', 9000000000000)"})
+        for (const char *statement : {"PRAGMA locking_mode=EXCLUSIVE", "PRAGMA journal_mode=WAL",
+                                      "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=ON"}) {
             q.exec(QString::fromLatin1(statement));
-        QSqlQuery auth(db), overlap(db), account(db), later(db), insert(db), count(db), page(db), one(db), tx(db);
-        auth.prepare(QStringLiteral("SELECT s.user_id, s.id FROM access_tokens a JOIN sessions s ON s.id = a.session_id"
-                                    " JOIN users u ON u.id = s.user_id WHERE a.token_hash = ? AND a.expires_at > ?"
-                                    " AND s.revoked_at IS NULL AND u.disabled = 0"));
-        overlap.prepare(QStringLiteral("SELECT id FROM dives WHERE user_id = 'u' AND id <> ? AND started_at < ? AND"
+            q.finish();
+        }
+        q.prepare(QStringLiteral("SELECT u.id, a.token_hash FROM users u JOIN sessions s ON s.user_id = u.id"
+                                 " JOIN access_tokens a ON a.session_id = s.id WHERE u.email = ?"));
+        q.addBindValue(email);
+        if (!q.exec() || !q.next()) {
+            std::fprintf(stderr, "the bare account is missing: %s\n", qPrintable(q.lastError().text()));
+            return 0;
+        }
+        const QString user = q.value(0).toString();
+        const QVariant tokenHash = q.value(1);
+        q.finish();
+        QSqlQuery auth(db), overlap(db), first(db), before(db), insert(db), count(db), page(db), one(db), tx(db);
+        for (QSqlQuery *statement : {&auth, &overlap, &first, &before, &insert, &count, &page, &one})
+            statement->setForwardOnly(true);
+        auth.prepare(QStringLiteral("SELECT s.user_id, s.id, a.expires_at FROM access_tokens a JOIN sessions s"
+                                    " ON s.id = a.session_id JOIN users u ON u.id = s.user_id WHERE a.token_hash = ?"
+                                    " AND a.expires_at > ? AND s.revoked_at IS NULL AND u.disabled = 0"));
+        overlap.prepare(QStringLiteral("SELECT id FROM dives WHERE user_id = ? AND id <> ? AND started_at < ? AND"
                                        " started_at > ? AND started_at + MAX(COALESCE(duration_s, 60), 60) * 1000 > ?"
                                        " ORDER BY started_at LIMIT 1"));
-        account.prepare(QStringLiteral("SELECT first_dive_number, dive_count FROM users WHERE id = 'u'"));
-        later.prepare(QStringLiteral("SELECT COUNT(*) FROM dives WHERE user_id = 'u' AND started_at >= ?"));
-        insert.prepare(QStringLiteral("INSERT INTO dives VALUES (?, 'u', ?, 2400, NULL, ?, 0, 0)"));
-        count.prepare(QStringLiteral("SELECT COUNT(*) FROM dives WHERE user_id = 'u'"));
-        page.prepare(QStringLiteral("SELECT id, started_at, doc FROM dives WHERE user_id = 'u'"
-                                    " ORDER BY started_at DESC, id LIMIT 50"));
-        one.prepare(QStringLiteral("SELECT doc FROM dives WHERE id = ?"));
+        first.prepare(QStringLiteral("SELECT first_dive_number FROM users WHERE id = ?"));
+        before.prepare(QStringLiteral(
+            "SELECT (SELECT COALESCE(SUM(dives), 0) FROM dive_spans WHERE user_id = ? AND level = 1 AND span < ?)"
+            " + (SELECT COALESCE(SUM(dives), 0) FROM dive_spans WHERE user_id = ? AND level = 0"
+            " AND span >= ? AND span < ?)"
+            " + (SELECT COUNT(*) FROM dives WHERE user_id = ? AND started_at >= ? AND started_at <= ?"
+            " AND (started_at < ? OR id < ?))"));
+        insert.prepare(QStringLiteral("INSERT INTO dives (id, user_id, started_at, duration_s, site_id, doc,"
+                                      " created_at, updated_at) VALUES (?, ?, ?, ?, NULL, ?, ?, ?)"));
+        count.prepare(QStringLiteral("SELECT COUNT(*) FROM dives WHERE user_id = ?"));
+        page.prepare(QStringLiteral("SELECT d.id, d.started_at, m.mark FROM (SELECT id, started_at FROM dives"
+                                    " WHERE user_id = ? ORDER BY started_at DESC, id LIMIT 50 OFFSET 0) d"
+                                    " LEFT JOIN dive_row_marks m ON m.dive_id = d.id ORDER BY d.started_at DESC, d.id"));
+        one.prepare(QStringLiteral("SELECT id, started_at, doc, created_at FROM dives WHERE id = ? AND user_id = ?"));
         const auto signedIn = [&] {
-            auth.addBindValue(QStringLiteral("t"));
-            auth.addBindValue(qint64(1));
+            auth.addBindValue(tokenHash);
+            auth.addBindValue(QDateTime::currentMSecsSinceEpoch());
             auth.exec();
             auth.next();
             auth.finish();
         };
-        const double before = cpuMs(QCoreApplication::applicationPid());
+        const double cpuBefore = cpuMs(QCoreApplication::applicationPid());
         for (int i = 0; i < rounds; ++i) {
             const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
             const qint64 at = kBaseMs + qint64(i) * kStepMs;
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
             signedIn();
             tx.exec(QStringLiteral("BEGIN IMMEDIATE"));
-            overlap.addBindValue(id);
-            overlap.addBindValue(at + 2'400'000);
-            overlap.addBindValue(at - 86'400'000);
-            overlap.addBindValue(at);
+            for (const QVariant &v : QVariantList{user, id, at + 2'400'000, at - 86'400'000, at})
+                overlap.addBindValue(v);
             overlap.exec();
             overlap.finish();
-            account.exec();
-            account.next();
-            account.finish();
-            later.addBindValue(at);
-            later.exec();
-            later.next();
-            later.finish();
-            insert.addBindValue(id);
-            insert.addBindValue(at);
-            insert.addBindValue(QString::fromUtf8(diveBody(at, i)));
+            first.addBindValue(user);
+            first.exec();
+            first.next();
+            first.finish();
+            for (const QVariant &v : QVariantList{user, at >> 35, user, (at >> 35) << 7, at >> 28, user,
+                                                  (at >> 28) << 28, at, at, id})
+                before.addBindValue(v);
+            before.exec();
+            before.next();
+            before.finish();
+            for (const QVariant &v : QVariantList{id, user, at, 2400 + i % 900, QString::fromUtf8(diveBody(at, i)), now, now})
+                insert.addBindValue(v);
             insert.exec();
             tx.exec(QStringLiteral("COMMIT"));
             signedIn();
+            count.addBindValue(user);
             count.exec();
             count.next();
             count.finish();
+            page.addBindValue(user);
             page.exec();
             while (page.next())
                 (void)page.value(2);
+            page.finish();
             signedIn();
             one.addBindValue(id);
+            one.addBindValue(user);
             one.exec();
             one.next();
+            (void)one.value(2);
             one.finish();
         }
-        ms = (cpuMs(QCoreApplication::applicationPid()) - before) / (rounds * 3.0);
+        ms = (cpuMs(QCoreApplication::applicationPid()) - cpuBefore) / (rounds * 3.0);
     }
     db.close();
     db = QSqlDatabase();
@@ -366,13 +382,19 @@ int main(int argc, char *argv[]) {
     const double wallMs = double(wall.elapsed());
     const double operations = double(kClients) * rounds * 3;
     const double servicePerOp = (cpuMs(svc.processId()) - serviceBefore) / operations;
-    const double barePerOp = bareCpuMsPerOperation(kClients * rounds);
+    svc.stop();
+    // The bare statements' database: the service's own, made and signed up into by a
+    // service of its own, left before the loop opens it.
+    LocalService bareService;
+    const QString bareEmail = QStringLiteral("bare@example.org");
+    if (!bareService.start() || signUp(bareService, bareEmail).isEmpty()) return 1;
+    bareService.stop();
+    const double barePerOp = bareCpuMsPerOperation(bareService.dataDir(), bareEmail, kClients * rounds);
     std::printf("  service: %.0f operations in %.0f ms, cpu %.3f ms per operation, latency median %.2f ms, p99 %.2f ms\n",
                 operations, wallMs, servicePerOp, percentile(latencies, 0.5), percentile(latencies, 0.99));
     std::printf("  bare SQLite, same statements: cpu %.3f ms per operation\n", barePerOp);
     const double ratio = servicePerOp / barePerOp;
     std::printf("service cpu / bare cpu per operation = %.2f (target at most 2.00: %s)\n", ratio,
                 ratio <= 2.0 ? "met" : "NOT met");
-    svc.stop();
     return 0;
 }

@@ -203,13 +203,23 @@ std::optional<Signed> authenticate(Service &service, const QByteArray &authoriza
     if (!authorization.startsWith("Bearer ")) return std::nullopt;
     const QString token = QString::fromLatin1(authorization.mid(7).trimmed());
     if (token.isEmpty() || token.size() > 200) return std::nullopt;
+    const qint64 now = Service::now();
+    // Any write may have revoked the session, disabled the account or dropped the token;
+    // with none since the last look-up, only the expiry can have changed.
+    const quint64 revision = service.store().revision();
+    auto &kept = service.keptSessions();
+    if (const auto it = kept.constFind(authorization);
+        it != kept.cend() && it->revision == revision && now < it->expiresAt)
+        return Signed{it->userId, it->sessionId};
     const auto row = service.store().row(
         QStringLiteral(
-            "SELECT s.user_id, s.id FROM access_tokens a JOIN sessions s ON s.id = a.session_id"
+            "SELECT s.user_id, s.id, a.expires_at FROM access_tokens a JOIN sessions s ON s.id = a.session_id"
             " JOIN users u ON u.id = s.user_id"
             " WHERE a.token_hash = ? AND a.expires_at > ? AND s.revoked_at IS NULL AND u.disabled = 0"),
-        {tokenHash(token), Service::now()});
+        {tokenHash(token), now});
     if (!row) return std::nullopt;
+    if (kept.size() >= 64) kept.clear();
+    kept.insert(authorization, {revision, (*row)[2].toLongLong(), (*row)[0].toString(), (*row)[1].toString()});
     return Signed{(*row)[0].toString(), (*row)[1].toString()};
 }
 

@@ -77,6 +77,17 @@ public:
     };
     QHash<QString, KeptRow> &keptDiveRows() { return m_keptDiveRows; }
 
+    // Sessions as found by their bearer header, valid while nothing has been written since
+    // (the store's revision) and the token has not expired: a request is screened by its
+    // head and then handled, and a client sends one token many times over.
+    struct KeptSession {
+        quint64 revision = 0;
+        qint64 expiresAt = 0;
+        QString userId;
+        QString sessionId;
+    };
+    QHash<QByteArray, KeptSession> &keptSessions() { return m_keptSessions; }
+
 private:
     bool loadSecretKey(const QString &path, QString *error);
 
@@ -93,6 +104,7 @@ private:
     QByteArray m_secretKey;
     qint64 m_lastPurge = 0;
     QHash<QString, KeptRow> m_keptDiveRows;
+    QHash<QByteArray, KeptSession> m_keptSessions;
 };
 
 } // namespace localservice

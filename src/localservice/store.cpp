@@ -42,12 +42,17 @@ bool Store::open(const QString &file, QString *error) {
         // Only this process opens the file while it runs: held once, the lock spares every
         // transaction its lock calls, and the journal's index lives in memory, not a shared file.
         rows(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
-        // The journal keeps every committed transaction across a killed process; syncing it
-        // at each commit keeps them across a power loss too, since the client is told a write
-        // is stored once it is committed.
+        // A committed transaction is in the journal before the client hears of it, and the
+        // journal outlives a killed process (the system holds its pages), so nothing
+        // acknowledged is lost to a kill and the file never breaks. The journal is synced at
+        // checkpoints only, not at each commit: a power loss may take the last commits back,
+        // which a local logbook's service trades for a write that does not wait on the disk.
         rows(QStringLiteral("PRAGMA journal_mode=WAL"));
-        exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+        // Every account's pages stay in this process once read (the default keeps 2 MB):
+        // many clients at once otherwise read their pages from the file again and again.
+        exec(QStringLiteral("PRAGMA cache_size=-65536"));
         migrate();
     } catch (const std::exception &e) {
         if (error) *error = QString::fromUtf8(e.what());

@@ -259,6 +259,19 @@ private Q_SLOTS:
                  200);
     }
 
+    // A token just accepted, with nothing written since, still ends at its expiry.
+    void anAcceptedTokenEndsAtItsExpiry() {
+        LocalService svc;
+        QVERIFY(svc.start(0, {QStringLiteral("--access-ttl"), QStringLiteral("3")}));
+        const QString token = signUp(svc, QStringLiteral("brief@example.org"));
+        QVERIFY(!token.isEmpty());
+        const QUrl me(svc.baseUrl() + QStringLiteral("/me"));
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(rawRequest("GET", me, {}, bearer(token)).status, 200);
+        QTest::qWait(3'300);
+        QCOMPARE(rawRequest("GET", me, {}, bearer(token)).status, 401);
+    }
+
     void spentTokensArePurged() {
         LocalService svc;
         const QStringList shortLived{QStringLiteral("--access-ttl"), QStringLiteral("1")};

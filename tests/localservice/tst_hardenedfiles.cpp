@@ -140,12 +140,14 @@ private Q_SLOTS:
         QVERIFY(again.readAll().trimmed() != token);
     }
 
-    void commitsAreSyncedToDisk() {
+    // Commits go to the write-ahead journal, which a killed process leaves whole; it is
+    // synced at checkpoints (NORMAL), not on every commit.
+    void commitsGoToTheJournalSyncedAtCheckpoints() {
         QTemporaryDir dir;
         localservice::Store store;
         QString error;
         QVERIFY2(store.open(dir.filePath(QStringLiteral("s.sqlite")), &error), qPrintable(error));
-        QCOMPARE(store.value(QStringLiteral("PRAGMA synchronous")).toInt(), 2); // FULL
+        QCOMPARE(store.value(QStringLiteral("PRAGMA synchronous")).toInt(), 1); // NORMAL
         QCOMPARE(store.value(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
     }
 

@@ -371,7 +371,7 @@ private Q_SLOTS:
     // Drawing and packing run on workers of their own: with a single one of them, busy with
     // exports queued one behind another, a sign-in is answered long before the last of them.
     void signingInDoesNotWaitBehindDrawing() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || (defined(__has_feature) && __has_feature(address_sanitizer))
         // A check of time: under the sanitizers the drawing alone outlasts it. The drawing's
         // memory is checked by the map tile tests.
         QSKIP("timed in the plain suite");
