@@ -417,6 +417,39 @@ private Q_SLOTS:
         QCOMPARE(m_fake->count("GET", "/operators/directory/nearby"), 1);
     }
 
+    // Tab walks the whole page; the control it reaches always lies inside the window, the
+    // page scrolling to it.
+    void tabKeepsTheFocusedControlInTheWindow() {
+        m_fake->route("GET", "/dives",
+                      FakeReply::json(200, R"({"items":[{"id":"d1","started_at":"2024-03-12T09:00:00Z","site_id":"s1"},
+                          {"id":"d2","started_at":"2024-03-11T09:00:00Z","site_id":"s1","max_depth_m":18}],"total":2})"));
+        open(QStringLiteral("s1"));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("site-detail-dive-d2")));
+        m_harness->settle();
+        QQuickItem *scroll = m_harness->find(QStringLiteral("site-detail-scroll"));
+        QVERIFY(scroll);
+        QVERIFY2(scroll->property("contentHeight").toDouble() > scroll->height(), "the page is taller than the window");
+        QQuickWindow *window = m_harness->window();
+        QList<QQuickItem *> seen;
+        QStringList reached;
+        double furthest = 0;
+        for (int i = 0; i < 80; ++i) {
+            m_harness->press(Qt::Key_Tab);
+            m_harness->settle();
+            QQuickItem *focused = window->activeFocusItem();
+            if (!focused || focused == window->contentItem()) continue;
+            if (seen.contains(focused)) break;
+            seen << focused;
+            const QString key = m_harness->focusedKey();
+            reached << key;
+            const QRectF box = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
+            QVERIFY2(box.top() >= -1 && box.bottom() <= window->height() + 1,
+                     qPrintable(key + QStringLiteral(" at ") + QString::number(box.top())));
+            furthest = std::max(furthest, scroll->property("contentY").toDouble());
+        }
+        QVERIFY2(furthest > 0, qPrintable(reached.join(u' ')));
+    }
+
 private:
     // A control below the fold: focused, then Space, as the keyboard reaches it.
     // A dive's people show as avatars: a known buddy with the picture of their media, then
@@ -454,39 +487,6 @@ private:
         QQuickItem *row = m_harness->find(QStringLiteral("site-detail-dive-d2"));
         const QRectF markBox = mark->mapRectToItem(row, QRectF(0, 0, mark->width(), mark->height()));
         QVERIFY(markBox.right() < row->width() && markBox.left() > row->width() / 2);
-    }
-
-    // Tab walks the whole page; the control it reaches always lies inside the window, the
-    // page scrolling to it.
-    void tabKeepsTheFocusedControlInTheWindow() {
-        m_fake->route("GET", "/dives",
-                      FakeReply::json(200, R"({"items":[{"id":"d1","started_at":"2024-03-12T09:00:00Z","site_id":"s1"},
-                          {"id":"d2","started_at":"2024-03-11T09:00:00Z","site_id":"s1","max_depth_m":18}],"total":2})"));
-        open(QStringLiteral("s1"));
-        QVERIFY(m_harness->waitForShown(QStringLiteral("site-detail-dive-d2")));
-        m_harness->settle();
-        QQuickItem *scroll = m_harness->find(QStringLiteral("site-detail-scroll"));
-        QVERIFY(scroll);
-        QVERIFY2(scroll->property("contentHeight").toDouble() > scroll->height(), "the page is taller than the window");
-        QQuickWindow *window = m_harness->window();
-        QList<QQuickItem *> seen;
-        QStringList reached;
-        double furthest = 0;
-        for (int i = 0; i < 80; ++i) {
-            m_harness->press(Qt::Key_Tab);
-            m_harness->settle();
-            QQuickItem *focused = window->activeFocusItem();
-            if (!focused || focused == window->contentItem()) continue;
-            if (seen.contains(focused)) break;
-            seen << focused;
-            const QString key = m_harness->focusedKey();
-            reached << key;
-            const QRectF box = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
-            QVERIFY2(box.top() >= -1 && box.bottom() <= window->height() + 1,
-                     qPrintable(key + QStringLiteral(" at ") + QString::number(box.top())));
-            furthest = std::max(furthest, scroll->property("contentY").toDouble());
-        }
-        QVERIFY2(furthest > 0, qPrintable(reached.join(u' ')));
     }
 
     void pressByKeyboard(const QString &key) {
