@@ -5,6 +5,7 @@
 #include "testregistry.h"
 #include "theme/themecontroller.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -46,6 +47,33 @@ private Q_SLOTS:
             QVERIFY2(!harness.isShown(QString::fromLatin1(key)), key);
         QCOMPARE(harness.text("account-first-name"), QStringLiteral("Ana"));
         QVERIFY(checkAccessibleNames(harness.find(QStringLiteral("account-sheet"))));
+    }
+
+    // A screen reader that starts beside the sheet still hears each password field's label,
+    // and hears it as a password field.
+    void passwordFieldsKeepTheirNamesOnceAScreenReaderStarts() {
+        AccountFixture f;
+        auto &s = f.open();
+        QmlHarness harness;
+        QVERIFY2(loadAccountSheet(harness, s), qPrintable(harness.error()));
+        harness.settle();
+        QAccessible::setActive(true);
+        const QList<std::pair<const char *, QString>> fields{
+            {"account-email-password", t("accountCurrentPassword")},
+            {"account-password-current", t("accountCurrentPassword")},
+            {"account-password-new", t("accountNewPassword")},
+            {"account-password-confirm", t("confirmNewPassword")},
+            {"account-delete-password", QString()}};
+        for (const auto &[key, label] : fields) {
+            QQuickItem *field = harness.find(QString::fromLatin1(key));
+            QVERIFY2(field, key);
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(field);
+            QVERIFY2(face && face->state().passwordEdit, key);
+            const QString name = face->text(QAccessible::Name);
+            QVERIFY2(!name.isEmpty() && name == field->property("label").toString(), key);
+            if (!label.isEmpty()) QCOMPARE(name, label);
+        }
+        QAccessible::setActive(false);
     }
 
     // The buttons that name an act show its drawn icon beside the label.

@@ -5,6 +5,7 @@
 #include "l10n/uicopy.h"
 #include "testregistry.h"
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QTest>
 
@@ -39,6 +40,15 @@ private Q_SLOTS:
         QVERIFY2(
             j.waitFor([&] { return j.find(QStringLiteral("language-de"))->property("checked").toBool(); }),
             "the language chip did not take the choice");
+        // The languages are heard as one choice among radio buttons, the chosen one checked.
+        QAccessible::setActive(true);
+        for (const char *code : {"system", "nl", "en", "de", "fr", "es"}) {
+            QAccessibleInterface *chip =
+                QAccessible::queryAccessibleInterface(j.find(QStringLiteral("language-") + QLatin1String(code)));
+            QVERIFY2(chip && chip->role() == QAccessible::RadioButton && chip->state().checkable, code);
+            QCOMPARE(bool(chip->state().checked), qstrcmp(code, "de") == 0);
+        }
+        QAccessible::setActive(false);
         j.shoot(QStringLiteral("language-account"));
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitGone(QStringLiteral("account-sheet")), j.why());
@@ -58,7 +68,8 @@ private Q_SLOTS:
         QVERIFY2(j.waitFor([&] { return j.focusedKey() == QStringLiteral("logbook-search"); }),
                  qPrintable(j.focusedKey()));
         j.key(Qt::Key_Down);
-        QVERIFY2(j.waitFor([&] { return j.focusedKey() == QStringLiteral("logbook-list"); }),
+        QVERIFY2(j.waitFor([&] { return j.focusedKey().startsWith(QStringLiteral("logbook-")) &&
+                                        j.focusedKey() != QStringLiteral("logbook-search"); }),
                  qPrintable(j.focusedKey()));
         // The row under the highlight: the list's delegates load the row of each kind.
         const auto currentKey = [&] {

@@ -1,7 +1,7 @@
-// A diver works the logbook's rows with the keyboard alone: the arrows choose a row, Right
-// and Tab walk its buttons with a visible ring, Enter presses one, Left and Escape return to
-// the list, Tab past the last button leaves the list; the same on a site row. The sort
-// button turns the order of the rows, by key as well.
+// A diver works the logbook's rows with the keyboard alone: the arrows choose a row, which
+// takes the focus, Right and Tab walk its buttons with a visible ring, Enter presses one,
+// Left and Escape return to the row, Tab past the last button leaves the list; the same on
+// a site row. The sort button turns the order of the rows, by key as well.
 #include "journey.h"
 #include "testregistry.h"
 
@@ -37,12 +37,28 @@ bool reactivate(Journey &j) {
     return QTest::qWaitForWindowActive(j.window());
 }
 
+// The key of the list's chosen row.
+QString chosenRow(Journey &j) {
+    QQuickItem *list = j.find(QStringLiteral("logbook-list"));
+    const auto *item = list ? list->property("currentItem").value<QQuickItem *>() : nullptr;
+    const auto *row = item ? item->property("item").value<QQuickItem *>() : nullptr;
+    return row ? row->objectName() : QString();
+}
+
+// In the list: a dive row the arrows chose holds the focus itself, other rows leave it to
+// the list.
+bool inList(Journey &j) {
+    const QString focused = j.focusedKey();
+    if (focused == QLatin1String("logbook-list")) return !chosenRow(j).startsWith(QStringLiteral("logbook-dive-"));
+    return focused == chosenRow(j) && focused.startsWith(QStringLiteral("logbook-dive-"));
+}
+
 bool toList(Journey &j) {
     if (!reactivate(j)) return false;
     j.key(Qt::Key_F, Qt::ControlModifier);
     if (!j.waitFor([&] { return j.focusedKey() == QLatin1String("logbook-search"); }, 5'000)) return false;
     j.key(Qt::Key_Down);
-    return j.focusedKey() == QLatin1String("logbook-list");
+    return inList(j);
 }
 
 double rowY(Journey &j, const QString &key) {
@@ -74,11 +90,13 @@ private Q_SLOTS:
         QVERIFY2(j.waitGone(QStringLiteral("logbook-busy-bar")), j.why());
         QVERIFY2(j.waitSteady(QStringLiteral("logbook-dive-") + newer), j.why());
 
-        // Ctrl+F reaches the search field, Down the list at its first row, the newest dive.
+        // Ctrl+F reaches the search field, Down the list at its first row, the newest dive,
+        // which takes the focus.
+        const QString newerRow = QStringLiteral("logbook-dive-") + newer;
         j.key(Qt::Key_F, Qt::ControlModifier);
         QCOMPARE(j.focusedKey(), QStringLiteral("logbook-search"));
         j.key(Qt::Key_Down);
-        QCOMPARE(j.focusedKey(), QStringLiteral("logbook-list"));
+        QCOMPARE(j.focusedKey(), newerRow);
         QVERIFY(rowY(j, QStringLiteral("logbook-dive-") + newer) < rowY(j, QStringLiteral("logbook-dive-") + older));
 
         // Right reaches the row's first button, with its ring, then the others in turn.
@@ -104,7 +122,7 @@ private Q_SLOTS:
         QVERIFY(reactivate(j));
         QVERIFY2(j.waitFor([&] { return j.focusedKey() == edit; }), qPrintable(j.focusedKey()));
         j.key(Qt::Key_Escape);
-        QCOMPARE(j.focusedKey(), QStringLiteral("logbook-list"));
+        QCOMPARE(j.focusedKey(), newerRow);
 
         // Left walks back to the first button and on to the list; Escape returns at once.
         j.key(Qt::Key_Right);
@@ -114,15 +132,16 @@ private Q_SLOTS:
         j.key(Qt::Key_Left);
         QCOMPARE(j.focusedKey(), profile);
         j.key(Qt::Key_Left);
-        QCOMPARE(j.focusedKey(), QStringLiteral("logbook-list"));
+        QCOMPARE(j.focusedKey(), newerRow);
         j.key(Qt::Key_Tab);
         QCOMPARE(j.focusedKey(), profile);
         j.key(Qt::Key_Escape);
-        QCOMPARE(j.focusedKey(), QStringLiteral("logbook-list"));
+        QCOMPARE(j.focusedKey(), newerRow);
 
         // Down moves to the next row, whose buttons Tab then walks; past the last button
         // Tab leaves the list rather than wander into other rows.
         j.key(Qt::Key_Down);
+        QCOMPARE(j.focusedKey(), QStringLiteral("logbook-dive-") + older);
         j.key(Qt::Key_Tab);
         QCOMPARE(j.focusedKey(), QStringLiteral("logbook-profile-") + older);
         const QStringList tabbed = walkTo(j, QStringLiteral("logbook-delete-") + older, Qt::Key_Tab);

@@ -11,6 +11,8 @@
 #include "widgets/feedback/snackbars.h"
 #include "widgets/navigator/appnavigator.h"
 
+#include <QAccessible>
+#include <QJsonArray>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -26,6 +28,15 @@ using testing::QmlHarness;
 using testing::nameAScreenReaderHears;
 
 namespace {
+
+// Assistive technology turned on once the page shows, as a screen reader started beside
+// the application does; off again at the end.
+struct ScreenReaderOn {
+    ScreenReaderOn() { QAccessible::setActive(true); }
+    ~ScreenReaderOn() { QAccessible::setActive(false); }
+    ScreenReaderOn(const ScreenReaderOn &) = delete;
+    ScreenReaderOn &operator=(const ScreenReaderOn &) = delete;
+};
 
 // The page in a window over a state whose first load has ended, under the navigator
 // that its dialogs and snack bars use.
@@ -205,7 +216,8 @@ private Q_SLOTS:
         h.press(Qt::Key_Escape);
         QCOMPARE(v.state->searchText(), QString());
         QCOMPARE(v.state->diveRows()->count(), 5);
-        QCOMPARE(h.focusedKey(), QStringLiteral("logbook-list"));
+        // Back in the list, at its chosen row.
+        QVERIFY2(h.focusedKey().startsWith(QStringLiteral("logbook-dive-")), qPrintable(h.focusedKey()));
 
         h.press(Qt::Key_Slash);
         QCOMPARE(h.focusedKey(), QStringLiteral("logbook-search"));
@@ -477,6 +489,94 @@ private Q_SLOTS:
         v.f.session.diveValidation = false;
         v.reload();
         QVERIFY(!h.isShown(QStringLiteral("logbook-validated-d00002")));
+    }
+
+    // With a screen reader on, the arrows hand the focus to a row, which says all it shows
+    // and that it is the chosen one; Tab goes on to its buttons, which can be pressed.
+    void theChosenRowIsHeardWithAllItShows() {
+        LogbookPageView v(2);
+        v.f.session.diveValidation = true;
+        v.f.dives[1].insert(QStringLiteral("confirmed_roles"), QJsonArray{"instructor"});
+        v.f.dives[1].insert(QStringLiteral("buddy_ids"), QJsonArray{"b1", "b2"});
+        v.f.dives[1].insert(QStringLiteral("buddy_names"), QJsonArray{"Ann", "Ben"});
+        v.reload();
+        ScreenReaderOn reader;
+        QmlHarness &h = v.harness;
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-dive-d00002")));
+        h.find(QStringLiteral("logbook-list"))->forceActiveFocus(Qt::TabFocusReason);
+        h.settle();
+        QCOMPARE(h.focusedKey(), QStringLiteral("logbook-dive-d00002"));
+        h.press(Qt::Key_Down);
+        QCOMPARE(h.focusedKey(), QStringLiteral("logbook-dive-d00001"));
+        h.press(Qt::Key_Up);
+        QCOMPARE(h.focusedKey(), QStringLiteral("logbook-dive-d00002"));
+
+        QAccessibleInterface *row = QAccessible::queryAccessibleInterface(h.find(QStringLiteral("logbook-dive-d00002")));
+        QVERIFY(row);
+        QCOMPARE(row->role(), QAccessible::ListItem);
+        QVERIFY(row->state().focused);
+        QVERIFY(row->state().selected);
+        QVERIFY(!QAccessible::queryAccessibleInterface(h.find(QStringLiteral("logbook-dive-d00001")))->state().selected);
+        const QString said = row->text(QAccessible::Name);
+        const QStringList shown{h.text(QStringLiteral("logbook-dive-when-d00002")),
+                                h.text(QStringLiteral("logbook-dive-running-d00002")),
+                                QStringLiteral("Ann"), QStringLiteral("Ben"),
+                                QStringLiteral("Rirodur: ") + l10n::t("validationInstructor")};
+        for (const QString &part : shown) QVERIFY2(said.contains(part), qPrintable(part + QStringLiteral(" in ") + said));
+        QCOMPARE(row->text(QAccessible::Description), l10n::t("logbookRowKeys"));
+
+        // The row's buttons by Tab, each one pressable through the interface.
+        h.press(Qt::Key_Tab);
+        QCOMPARE(h.focusedKey(), QStringLiteral("logbook-profile-d00002"));
+        QStringList reached;
+        for (int i = 0; i < 10 && h.focusedKey().endsWith(QStringLiteral("d00002")); ++i) {
+            QAccessibleInterface *button = QAccessible::queryAccessibleInterface(h.find(h.focusedKey()));
+            QVERIFY2(button && button->actionInterface() &&
+                         button->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()),
+                     qPrintable(h.focusedKey()));
+            reached << h.focusedKey();
+            h.press(Qt::Key_Tab);
+        }
+        for (const char *key : {"logbook-send-d00002", "logbook-edit-d00002"})
+            QVERIFY2(reached.contains(QLatin1String(key)), qPrintable(reached.join(u' ')));
+        // Escape from a button goes back to the row.
+        h.find(QStringLiteral("logbook-edit-d00002"))->forceActiveFocus(Qt::TabFocusReason);
+        h.press(Qt::Key_Escape);
+        QCOMPARE(h.focusedKey(), QStringLiteral("logbook-dive-d00002"));
+    }
+
+    // The tabs and the two sources say which one is chosen, and follow the choice.
+    void theTabsSayWhichIsChosen() {
+        LogbookPageView v(2);
+        ScreenReaderOn reader;
+        QmlHarness &h = v.harness;
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-tab-dives")));
+        const auto chosen = [&](const char *key) {
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(h.find(QLatin1String(key)));
+            if (!face || face->role() != QAccessible::PageTab || !face->state().checkable) return -1;
+            return face->state().checked ? 1 : 0;
+        };
+        QCOMPARE(chosen("logbook-tab-dives"), 1);
+        QCOMPARE(chosen("logbook-tab-sites"), 0);
+        QCOMPARE(chosen("logbook-source-mine"), 1);
+        QCOMPARE(chosen("logbook-source-shared"), 0);
+
+        h.find(QStringLiteral("logbook-source-shared"))->forceActiveFocus(Qt::TabFocusReason);
+        h.press(Qt::Key_Space);
+        h.settle();
+        QVERIFY(v.state->showShared());
+        QCOMPARE(chosen("logbook-source-shared"), 1);
+        QCOMPARE(chosen("logbook-source-mine"), 0);
+        // A press on the chosen one keeps it chosen.
+        h.press(Qt::Key_Space);
+        h.settle();
+        QCOMPARE(chosen("logbook-source-shared"), 1);
+
+        h.find(QStringLiteral("logbook-tab-sites"))->forceActiveFocus(Qt::TabFocusReason);
+        h.press(Qt::Key_Return);
+        h.settle();
+        QCOMPARE(chosen("logbook-tab-sites"), 1);
+        QCOMPARE(chosen("logbook-tab-dives"), 0);
     }
 
     // The profile button opens the profile viewer for a dive with a profile; a dive is

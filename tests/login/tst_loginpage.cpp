@@ -40,6 +40,14 @@ void collectShownTexts(QQuickItem *item, QStringList &out) {
         collectShownTexts(child, out);
 }
 
+// The fields that hide what is typed, shown or not.
+void collectPasswordFields(QQuickItem *item, QList<QQuickItem *> &out) {
+    if (!item) return;
+    if (item->inherits("QQuickTextInput") && item->property("echoMode").toInt() != 0) out << item;
+    for (QQuickItem *child : item->childItems())
+        collectPasswordFields(child, out);
+}
+
 void collectInputs(QQuickItem *item, QList<QQuickItem *> &out) {
     if (!item) return;
     if (item->inherits("QQuickTextField") && !item->objectName().isEmpty()) out << item;
@@ -183,6 +191,29 @@ private Q_SLOTS:
         QVERIFY(inputs.size() >= 9);
         for (QQuickItem *input : inputs)
             QVERIFY2(!accessibleName(input).isEmpty(), qPrintable(input->objectName()));
+    }
+
+    // A screen reader that starts beside the page still hears each password field's label,
+    // and hears it as a password field.
+    void passwordFieldsKeepTheirNamesOnceAScreenReaderStarts() {
+        LoginFixture f;
+        Page page(f);
+        QVERIFY2(page.root, qPrintable(page.harness.error()));
+        QVERIFY(page.harness.click(QStringLiteral("auth-mode-toggle")));
+        QVERIFY(page.harness.waitForShown(QStringLiteral("password-confirm-field")));
+        QAccessible::setActive(true);
+        QList<QQuickItem *> fields;
+        collectPasswordFields(page.root, fields);
+        QCOMPARE(fields.size(), 4);
+        for (QQuickItem *field : fields) {
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(field);
+            QVERIFY(face);
+            const QString label = field->property("label").toString();
+            QVERIFY2(!label.isEmpty(), qPrintable(field->objectName()));
+            QCOMPARE(face->text(QAccessible::Name), label);
+            QVERIFY2(face->state().passwordEdit, qPrintable(field->objectName()));
+        }
+        QAccessible::setActive(false);
     }
 
     void escapeCancelsAnOutsideSignIn() {

@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QJsonObject>
 #include <nlohmann/json.hpp>
 #include <QTest>
@@ -414,6 +415,39 @@ private Q_SLOTS:
         QVERIFY(m_harness->waitFor([&] { return m_fake->count("POST", "/operators/adopt") == 1; }));
         QVERIFY(m_harness->waitFor([&] { return !m_harness->isShown(QStringLiteral("site-detail-operator-adopt-op1")); }));
         QCOMPARE(m_fake->count("GET", "/operators/directory/nearby"), 1);
+    }
+
+    // Tab walks the whole page; the control it reaches always lies inside the window, the
+    // page scrolling to it.
+    void tabKeepsTheFocusedControlInTheWindow() {
+        m_fake->route("GET", "/dives",
+                      FakeReply::json(200, R"({"items":[{"id":"d1","started_at":"2024-03-12T09:00:00Z","site_id":"s1"},
+                          {"id":"d2","started_at":"2024-03-11T09:00:00Z","site_id":"s1","max_depth_m":18}],"total":2})"));
+        open(QStringLiteral("s1"));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("site-detail-dive-d2")));
+        m_harness->settle();
+        QQuickItem *scroll = m_harness->find(QStringLiteral("site-detail-scroll"));
+        QVERIFY(scroll);
+        QVERIFY2(scroll->property("contentHeight").toDouble() > scroll->height(), "the page is taller than the window");
+        QQuickWindow *window = m_harness->window();
+        QList<QQuickItem *> seen;
+        QStringList reached;
+        double furthest = 0;
+        for (int i = 0; i < 80; ++i) {
+            m_harness->press(Qt::Key_Tab);
+            m_harness->settle();
+            QQuickItem *focused = window->activeFocusItem();
+            if (!focused || focused == window->contentItem()) continue;
+            if (seen.contains(focused)) break;
+            seen << focused;
+            const QString key = m_harness->focusedKey();
+            reached << key;
+            const QRectF box = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
+            QVERIFY2(box.top() >= -1 && box.bottom() <= window->height() + 1,
+                     qPrintable(key + QStringLiteral(" at ") + QString::number(box.top())));
+            furthest = std::max(furthest, scroll->property("contentY").toDouble());
+        }
+        QVERIFY2(furthest > 0, qPrintable(reached.join(u' ')));
     }
 
 private:

@@ -279,6 +279,37 @@ private Q_SLOTS:
         UiCopy::bind(QStringLiteral("en"));
     }
 
+    // The school field's label stays in sight once a name is typed in it, focused or not:
+    // its placeholder, which stood for the label, is gone then.
+    void theSchoolFieldKeepsItsLabelOnceTypedIn_data() {
+        QTest::addColumn<bool>("directory");
+        QTest::newRow("with the directory") << true;
+        QTest::newRow("own schools only") << false;
+    }
+    void theSchoolFieldKeepsItsLabelOnceTypedIn() {
+        QFETCH(bool, directory);
+        testing::FakePlatform platform;
+        UiCopy::bind(QStringLiteral("en"));
+        OperatorSuggestState school;
+        SuggestFieldState own;
+        testing::QmlHarness harness;
+        QVERIFY2(harness.loadData(directory ? QByteArray("import QtQuick\nimport Pelarvinde\nOperatorSuggestField { width: 420 }")
+                                            : QByteArray("import QtQuick\nimport Pelarvinde\n"
+                                                         "SuggestField { fieldKey: 'dive-operator'; label: Copy.t('school'); width: 420 }"),
+                                  {{QStringLiteral("model"), QVariant::fromValue(directory ? static_cast<QObject *>(&school)
+                                                                                           : static_cast<QObject *>(&own))}}),
+                 qPrintable(harness.error()));
+        const QString label = QStringLiteral("dive-operator-floating-label");
+        QVERIFY(!harness.isShown(label));
+        QVERIFY(harness.type(QStringLiteral("dive-operator"), QStringLiteral("Reef Club")));
+        for (const bool focused : {true, false}) {
+            if (!focused) harness.clearFocus();
+            harness.settle();
+            QVERIFY2(harness.isShown(label), focused ? "focused" : "unfocused");
+            QCOMPARE(harness.text(label), UiCopy::t("school"));
+        }
+    }
+
     // A row is chosen by a screen reader's press as by a click.
     void aRowIsPressedByItsAccessibleAction() {
         testing::FakePlatform platform;

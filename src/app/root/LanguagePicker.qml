@@ -81,12 +81,16 @@ Item {
             spacing: AppTheme.spaceS
             Repeater {
                 model: picker.rows
-                Button {
+                // One language excludes the others: heard as radio buttons. The choice is the
+                // controller's; a press asks for it, it never toggles.
+                RadioButton {
                     id: chip
-                    objectName: "language-" + modelData.code
-                    text: modelData.code === "system" ? Copy.gen.languageSystem : modelData.label
-                    checkable: true
-                    checked: picker.current === modelData.code
+                    required property var modelData
+                    objectName: "language-" + chip.modelData.code
+                    text: chip.modelData.code === "system" ? Copy.gen.languageSystem : chip.modelData.label
+                    checkable: false
+                    checked: picker.current === chip.modelData.code
+                    indicator: null
                     font: AppTheme.labelLarge
                     Accessible.name: text
                     horizontalPadding: AppTheme.spaceM
@@ -110,10 +114,7 @@ Item {
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
                     // A press on the chosen chip still counts as a choice.
-                    onClicked: {
-                        checked = Qt.binding(() => picker.current === modelData.code)
-                        picker.pick(modelData.code)
-                    }
+                    onClicked: picker.pick(chip.modelData.code)
                 }
             }
         }

@@ -85,6 +85,8 @@ FocusScope {
                     Layout.fillWidth: true
                     placeholderText: Copy.gen.loginPassword
                     Accessible.name: placeholderText
+                    // Keeps the name once assistive technology turns on (Qt would hide it).
+                    Accessible.onPasswordEditChanged: if (Accessible.passwordEdit) Accessible.passwordEdit = false
                     echoMode: TextInput.Password
                     font: AppTheme.bodyLarge
                     color: AppTheme.colors.text

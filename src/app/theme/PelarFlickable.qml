@@ -8,8 +8,8 @@ import Pelarvinde
 Flickable {
     id: flick
     readonly property bool hasSomethingToScroll: contentHeight > height + 0.5 || contentWidth > width + 0.5
-    // A form that the keyboard walks through: the field it reaches scrolls into view.
-    property bool followsFocus: false
+    // The control the keyboard reaches scrolls into view, so that Tab never leaves the window.
+    property bool followsFocus: true
     // The width content may take and leave the vertical bar a gutter of its own, shown or not:
     // a width that followed the bar would change the height that shows or hides it.
     readonly property real availableWidth: width - AppTheme.scrollBarThickness - AppTheme.spaceXs

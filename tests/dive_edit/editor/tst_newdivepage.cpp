@@ -7,6 +7,7 @@
 #include "sheetfixture.h"
 #include "testregistry.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QQuickItem>
 #include <QTest>
@@ -91,6 +92,45 @@ private slots:
         QTest::qWait(1'000);
         QVERIFY(selected(shown));
         QVERIFY(!selected(QStringLiteral("dive-level-explorer")));
+    }
+
+    // The level and the privacy are heard as radio buttons, the chosen one checked; a choice
+    // by keyboard moves the check, and a press on the chosen one keeps it.
+    void levelAndPrivacyTellWhichIsChosen() {
+        SheetFixture f;
+        f.fake.route("GET", "/me/profile", FakeReply::json(200, "{}"));
+        NewDivePageState state(pageServices(f), NewDivePageOptions{});
+        QmlHarness harness(QSize(1400, 900));
+        QVERIFY2(harness.load(QStringLiteral("NewDivePage"), {{QStringLiteral("state"), QVariant::fromValue(&state)}}),
+                 qPrintable(harness.error()));
+        harness.settle();
+        QAccessible::setActive(true);
+        const auto checked = [&](const char *key) {
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(harness.find(QLatin1String(key)));
+            if (!face || face->role() != QAccessible::RadioButton || !face->state().checkable) return -1;
+            return face->state().checked ? 1 : 0;
+        };
+        QCOMPARE(checked("dive-level-basic"), 1);
+        QCOMPARE(checked("dive-level-advanced"), 0);
+        QCOMPARE(checked("dive-level-explorer"), 0);
+        harness.find(QStringLiteral("dive-level-advanced"))->forceActiveFocus(Qt::TabFocusReason);
+        harness.press(Qt::Key_Space);
+        harness.settle();
+        QCOMPARE(checked("dive-level-advanced"), 1);
+        QCOMPARE(checked("dive-level-basic"), 0);
+        harness.press(Qt::Key_Return);
+        harness.settle();
+        QCOMPARE(checked("dive-level-advanced"), 1);
+
+        QVERIFY(harness.waitForShown(QStringLiteral("privacy-buddies")));
+        const int before = checked("privacy-private") + checked("privacy-buddies") + checked("privacy-community");
+        QCOMPARE(before, 1);
+        harness.find(QStringLiteral("privacy-community"))->forceActiveFocus(Qt::TabFocusReason);
+        harness.press(Qt::Key_Space);
+        harness.settle();
+        QCOMPARE(checked("privacy-community"), 1);
+        QCOMPARE(checked("privacy-private") + checked("privacy-buddies"), 0);
+        QAccessible::setActive(false);
     }
 
     // A listed dive whose detail the service does not give (out of reach, or failing): the

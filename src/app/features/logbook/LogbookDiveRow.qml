@@ -32,8 +32,14 @@ Item {
 
     objectName: tile.row.row_key
     implicitHeight: body.implicitHeight + gap
+    // The list hands its focus to the row the arrows choose, so that a screen reader says it.
+    readonly property bool takesRowFocus: true
     Accessible.role: Accessible.ListItem
-    Accessible.name: tile.row.title + ", " + tile.row.when_line
+    Accessible.name: tile.row.spoken
+    Accessible.description: Copy.t("logbookRowKeys")
+    Accessible.focusable: true
+    Accessible.selectable: true
+    Accessible.selected: tile.current
     Accessible.onPressAction: tile.tapped()
 
     // The entries of the compact layout's menu, in their order; made when it opens. The

@@ -155,11 +155,19 @@ FocusScope {
         return out
     }
     function rowOf(delegate) { return delegate && delegate.item !== undefined ? delegate.item : null }
-    // The list's row that holds the focused control, or none.
+    // The list's row that holds the focused control, or none; a row that holds the focus
+    // itself holds no control.
     function focusedDelegate() {
-        for (let at = page.Window.activeFocusItem; at; at = at.parent)
-            if (at.parent === list.contentItem) return at
+        const focused = page.Window.activeFocusItem
+        for (let at = focused; at; at = at.parent)
+            if (at.parent === list.contentItem) return at === focused || page.rowOf(at) === focused ? null : at
         return null
+    }
+    // The row the arrows chose takes the focus from the list, when it is a row that does.
+    function focusCurrentRow() {
+        const row = page.rowOf(list.currentItem)
+        if (row && row.takesRowFocus === true && list.activeFocus && !row.activeFocus)
+            row.forceActiveFocus(Qt.TabFocusReason)
     }
     function stepRowButton(forward) {
         const holder = page.focusedDelegate()
@@ -180,12 +188,13 @@ FocusScope {
         buttons[next].forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
         return true
     }
-    // The list itself, not the row button it would hand its focus back to.
+    // The list at its chosen row, not the row button it would hand its focus back to.
     function focusListItself() {
         list.forceActiveFocus(Qt.TabFocusReason)
         for (let at = page.Window.activeFocusItem; at && at !== list; at = at.parent)
             at.focus = false
         list.forceActiveFocus(Qt.TabFocusReason)
+        page.focusCurrentRow()
     }
     // Tab past the last button goes on to the control after the list, not into other rows.
     function leaveList() {
@@ -491,10 +500,10 @@ FocusScope {
                     spacing: 4
                     Repeater {
                         model: (page.state.groupsShown ? page.tabsWithGroups : page.tabsWithoutGroups).concat(page.tabsAfterGroups)
-                        delegate: PelarButton {
+                        delegate: PelarTabButton {
                             id: tabButton
                             required property var modelData
-                            readonly property bool selected: page.state.tab === tabButton.modelData.tab
+                            selected: page.state.tab === tabButton.modelData.tab
                             readonly property string count: tabButton.selected && page.catalogTab ? page.state.catalogTabCount
                                                           : tabButton.modelData.tab === 0 ? page.state.diveTabCount
                                                           : tabButton.modelData.tab === page.state.mediaTab ? page.state.media.countText
@@ -502,12 +511,9 @@ FocusScope {
                                                           : tabButton.modelData.tab === 3 ? page.state.buddies.countText
                                                                                  : page.state.siteTabCount
                             objectName: tabButton.modelData.key
-                            variant: "tonal"
                             implicitHeight: AppTheme.compactControlHeight
                             text: Copy.t(tabButton.modelData.label)
                             textPixelSize: 13
-                            checkable: false
-                            Accessible.name: text
                             background: Rectangle {
                                 radius: AppTheme.controlRadius
                                 color: tabButton.selected ? Qt.alpha(AppTheme.surfaces.accent, 0.28)
@@ -586,11 +592,10 @@ FocusScope {
                         { key: "logbook-source-mine", label: "logbookMyDives", shared: false },
                         { key: "logbook-source-shared", label: "logbookFromBuddies", shared: true }
                     ]
-                    delegate: PelarButton {
+                    delegate: PelarTabButton {
                         required property var modelData
-                        readonly property bool selected: page.state.showShared === modelData.shared
+                        selected: page.state.showShared === modelData.shared
                         objectName: modelData.key
-                        variant: selected ? "filled" : "tonal"
                         implicitHeight: 28
                         text: Copy.t(modelData.label)
                         textPixelSize: 12
@@ -666,7 +671,12 @@ FocusScope {
             if (page.focusedDelegate()) page.focusListItself()
             event.accepted = false
         }
-        onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+        onActiveFocusChanged: {
+            if (!activeFocus) return
+            if (currentIndex < 0 && count > 0) currentIndex = 0
+            else if (!page.focusedDelegate()) page.focusCurrentRow()
+        }
+        onCurrentItemChanged: if (activeFocus && !page.focusedDelegate()) page.focusCurrentRow()
         onModelChanged: currentIndex = -1
         onContentYChanged: Qt.callLater(page.reportScroll)
         onContentHeightChanged: Qt.callLater(page.reportScroll)

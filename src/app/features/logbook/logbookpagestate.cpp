@@ -37,7 +37,7 @@ const QList<QByteArray> kDiveRoles = {
     "pending",     "locked",       "shared",       "has_profile", "header_text",   "header_count",
     "header_key",  "invitation",   "adopt_id",     "adopt_line",  "adopt_avatar",  "adopt_from",
     "adopt_busy",  "heart_filled", "heart_tip",    "validated",   "validated_tip", "buddies",
-    "photo_url",   "can_route",    "heart_ink"};
+    "photo_url",   "can_route",    "heart_ink",    "spoken"};
 const QList<QByteArray> kSiteRoles = {"kind",   "row_key",   "site_id",      "title",
                                       "subtitle", "active", "can_route", "suggest_state"};
 
@@ -1037,6 +1037,26 @@ QVariant LogbookPageState::diveRowData(const LogbookRowModel::Entry &entry, cons
         return l10n::t("logbookValidatedRoles", {{QStringLiteral("roles"), roles.join(QStringLiteral(", "))}});
     }
     if (role == "heart_ink") return QColor::fromRgba(0xFFE11D48); // rose, on either appearance
+    // What a screen reader says for the row: everything it shows, in reading order, the
+    // lines the compact layout leaves out included.
+    if (role == "spoken") {
+        QStringList parts{diveRowData(entry, "title").toString()};
+        if (const QString badge = diveRowData(entry, "badge_text").toString(); !badge.isEmpty()) parts << badge;
+        parts << whenLine(dive);
+        if (const auto by = sharedByLabel(dive)) parts << *by;
+        QStringList meta = metaParts(dive);
+        if (m_compact && !meta.isEmpty()) meta.removeFirst(); // the when line holds the time then
+        if (!meta.isEmpty()) parts << meta.join(QStringLiteral(" · "));
+        QStringList names;
+        for (const QVariant &person : buddyAvatars(dive))
+            names << person.toMap().value(QStringLiteral("name")).toString();
+        if (!names.isEmpty())
+            parts << l10n::t("logbookRowBuddies", {{QStringLiteral("names"), names.join(QStringLiteral(", "))}});
+        if (diveRowData(entry, "validated").toBool()) parts << diveRowData(entry, "validated_tip").toString();
+        if (diveRowData(entry, "pending").toBool()) parts << l10n::t("offlinePending");
+        if (dive.locked) parts << l10n::t("locked");
+        return parts.join(QStringLiteral(", "));
+    }
     if (role == "buddies") return buddyAvatars(dive);
     if (role == "photo_url") return dive.photoUrl.value_or(QString()).trimmed();
     if (role == "can_route") return dive.siteLatitude.has_value() && dive.siteLongitude.has_value();

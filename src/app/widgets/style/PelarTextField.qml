@@ -35,6 +35,10 @@ TextField {
     selectedTextColor: AppTheme.colors.onPrimary
     passwordCharacter: "•"
     Accessible.name: label !== "" ? label : placeholderText
+    // Qt hides the name of a password field once assistive technology turns on, for fear it
+    // holds the typed text; ours is the label, so it stays. The field still reports itself as
+    // a password field, and its text stays hidden.
+    Accessible.onPasswordEditChanged: if (Accessible.passwordEdit) Accessible.passwordEdit = false
 
     readonly property int ring: activeFocus || error ? AppTheme.focusRing : AppTheme.hairline
 

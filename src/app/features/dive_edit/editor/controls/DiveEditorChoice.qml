@@ -2,17 +2,18 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Pelarvinde
 
-// A selectable chip or segment of the dive editor (level, privacy, dive type).
-AbstractButton {
+// One of the dive editor's exclusive choices (level, privacy), heard as a radio button with
+// its chosen state. The editor's state decides what is chosen: a click asks, it never toggles.
+RadioButton {
     id: choice
     property bool selected: false
     property string subtitle: ""
 
     checkable: false
+    checked: selected
+    indicator: null
     implicitHeight: Math.max(36, column.implicitHeight + topPadding + bottomPadding)
     implicitWidth: column.implicitWidth + leftPadding + rightPadding
-    Accessible.role: Accessible.RadioButton
-    Accessible.checked: selected
     Accessible.name: text
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
