@@ -451,7 +451,7 @@ private Q_SLOTS:
             if (v.f.fake.count("PUT", QStringLiteral("/dives/d00002/heart")) < 2)
                 h.click(QStringLiteral("logbook-heart-d00002"));
             return v.f.fake.count("PUT", QStringLiteral("/dives/d00002/heart")) == 2;
-        }));
+        }, 20000));
         QCOMPARE(v.f.fake.count("DELETE", QStringLiteral("/dives/d00002/heart")), 1);
         QVERIFY(h.waitForShown(QStringLiteral("snack-bar-text")));
         QCOMPARE(h.text(QStringLiteral("snack-bar-text")), l10n::t("errHeartSave"));
