@@ -2,6 +2,7 @@
 // message on its way, its failure and retry, what a failed one leaves for the next
 // opening, the order of quick sends, the poll in the background, the glyphs, the shares
 // and their "seen", revoking and unlinking.
+#include "accessibilitywalk.h"
 #include "chatfixture.h"
 #include "features/chat/chatsheetstate.h"
 #include "root/keyedlistmodel.h"
@@ -85,6 +86,16 @@ private Q_SLOTS:
         QCOMPARE(f.fake.count("POST", "/me/chats/L1/read"), 1);
         QVERIFY(chatActivity().value() > activity);
         QCOMPARE(f.harness.text(QStringLiteral("chat-subtitle")), l10n::t("onlyYouTwoSee"));
+        // A screen reader hears who wrote each message and the creature by name, once: the
+        // body inside the bubble is not exposed again.
+        const auto said = [](const QString &who, const QString &message) {
+            return l10n::t("chatMessageBy", {{QStringLiteral("who"), who}, {QStringLiteral("message"), message}});
+        };
+        QCOMPARE(testing::nameAScreenReaderHears(f.harness.find(QStringLiteral("chat-msg-m1"))),
+                 said(QStringLiteral("Lotte"), QStringLiteral("Saw a ") + l10n::t("chatPickManta") + QStringLiteral(" today")));
+        QCOMPARE(testing::nameAScreenReaderHears(f.harness.find(QStringLiteral("chat-msg-m2"))),
+                 said(l10n::t("chatYou"), QStringLiteral(":Manta: is not a token")));
+        QCOMPARE(testing::accessibleNames(f.harness.window()).filter(QStringLiteral("today")).size(), 1);
         // Escape closes.
         f.harness.press(Qt::Key_Escape);
         QVERIFY(f.harness.waitFor([&] { return *sheet.done; }));

@@ -1,5 +1,6 @@
 #include "journey.h"
 
+#include "accessibilitywalk.h"
 #include "api/httppelarvindeapi.h"
 #include "api/sitewrites.h"
 #include "apprun.h"
@@ -262,6 +263,16 @@ QString Journey::focusedKey() const {
     for (QQuickItem *at = w ? w->activeFocusItem() : nullptr; at; at = at->parentItem())
         if (!at->objectName().isEmpty()) return at->objectName();
     return {};
+}
+
+bool Journey::accessible(const QString &screen, int tabPresses) {
+    const testing::AccessibilityWalk walk = testing::walkAccessibility(window(), tabPresses);
+    m_tabPaths.insert(screen, walk.tabPath);
+    qInfo().noquote() << "Tab on" << screen << "stops at:" << walk.tabPath.join(QStringLiteral(", "));
+    const QStringList faults = testing::unlistedAccessibilityFaults(screen, walk.faults);
+    if (faults.isEmpty()) return true;
+    m_problem = screen + QStringLiteral(": ") + faults.join(QStringLiteral("; "));
+    return false;
 }
 
 QStringList Journey::shownKeys(const QString &prefix) const {

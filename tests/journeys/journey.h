@@ -4,6 +4,7 @@
 #include "api/records/divelistitem.h"
 #include "fakeplatform.h"
 
+#include <QHash>
 #include <QPointF>
 #include <QQuickItem>
 #include <QSize>
@@ -126,6 +127,12 @@ public:
     // the other; gives the codes' titles in the order they showed.
     QStringList acknowledgeMilestones(int settleMs = 1'500);
 
+    // Walks what a screen reader and the Tab key meet on the screen as it shows now; true
+    // when the walk finds nothing beyond what the reviewed allowlist lets pass for `screen`,
+    // otherwise the faults are in `problem()`. The Tab stops are kept per screen.
+    bool accessible(const QString &screen, int tabPresses = 60);
+    QStringList tabPath(const QString &screen) const { return m_tabPaths.value(screen); }
+
     // With PELARVINDE_SHOTS=DIR: the window as it is now, light and dark.
     void shoot(const QString &name);
     // What went wrong last, for a failure's message.
@@ -143,6 +150,7 @@ private:
     std::unique_ptr<HttpPelarvindeApi> m_api;
     QString m_problem;
     QByteArray m_why;
+    QHash<QString, QStringList> m_tabPaths;
 };
 
 } // namespace journeys

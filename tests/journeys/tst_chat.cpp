@@ -129,6 +129,7 @@ private Q_SLOTS:
         QVERIFY2(j.waitFor([&] { return j.shownKeys(QStringLiteral("chat-msg-")).size() == 3; }),
                  qPrintable(j.shownKeys(QStringLiteral("chat-msg-")).join(QLatin1Char(' '))));
         j.shoot(QStringLiteral("chat-thread"));
+        QVERIFY2(j.accessible(QStringLiteral("chat")), j.why());
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitGone(QStringLiteral("chat-sheet")), j.why());
 

@@ -69,6 +69,7 @@ private Q_SLOTS:
         QVERIFY2(j.click(QStringLiteral("logbook-site-") + own.site.id), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("site-detail-page")), j.why());
         QVERIFY2(j.waitGone(QStringLiteral("site-detail-busy")), j.why());
+        QVERIFY2(j.accessible(QStringLiteral("site-page")), j.why());
 
         // The header, the origin and the facts.
         const QString ownBody = body(own.site.id);

@@ -1,9 +1,11 @@
 #include "apifixture.h"
+#include "l10n/uicopy.h"
 #include "qmlharness.h"
 #include "testregistry.h"
 #include "viewrig.h"
 #include "widgets/media/mediaviews.h"
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -157,6 +159,22 @@ private Q_SLOTS:
         QVERIFY(harness.click(QStringLiteral("taxon-photo-2")));
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.first().first().toInt(), 2);
+
+        // A screen reader hears which item of how many each tile is, and presses it.
+        const auto heard = [&](int i) {
+            return testing::nameAScreenReaderHears(harness.find(QStringLiteral("taxon-photo-%1").arg(i)));
+        };
+        QCOMPARE(heard(0), UiCopy::t("mediaStripItem", {{QStringLiteral("kind"), UiCopy::t("photo")},
+                                                         {QStringLiteral("number"), QStringLiteral("1")},
+                                                         {QStringLiteral("count"), QStringLiteral("3")}}));
+        QCOMPARE(heard(2), UiCopy::t("mediaStripItem", {{QStringLiteral("kind"), UiCopy::t("video")},
+                                                         {QStringLiteral("number"), QStringLiteral("3")},
+                                                         {QStringLiteral("count"), QStringLiteral("3")}}));
+        QAccessibleInterface *tile = QAccessible::queryAccessibleInterface(harness.find(QStringLiteral("taxon-photo-1")));
+        QVERIFY(tile && tile->actionInterface());
+        tile->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(opened.last().first().toInt(), 1);
     }
 };
 

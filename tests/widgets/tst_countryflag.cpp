@@ -1,5 +1,6 @@
 // A country's flag beside a place name: the picture when it loads, else the flag's emoji
 // (the one given, or the one of the code), else an empty square keeping the row's shape.
+#include "l10n/uicopy.h"
 #include "qmlharness.h"
 #include "testregistry.h"
 
@@ -49,6 +50,31 @@ private Q_SLOTS:
             QCOMPARE(harness.text(QStringLiteral("country-flag-emoji")), shown);
             QVERIFY(flag->width() > 0);
         }
+    }
+
+    // A screen reader names the country in the interface language, not the code's letters.
+    void aFlagIsHeardAsItsCountry_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("heard");
+        QTest::newRow("English") << QStringLiteral("en") << QStringLiteral("BQ")
+                                 << QStringLiteral("Bonaire, Sint Eustatius and Saba");
+        QTest::newRow("Dutch, lower case") << QStringLiteral("nl") << QStringLiteral(" nl ") << QStringLiteral("Nederland");
+        QTest::newRow("no such country") << QStringLiteral("en") << QStringLiteral("zz") << QStringLiteral("ZZ");
+    }
+    void aFlagIsHeardAsItsCountry() {
+        QFETCH(QString, language);
+        QFETCH(QString, code);
+        QFETCH(QString, heard);
+        const QString before = UiCopy::boundLanguage();
+        UiCopy::bind(language);
+        QmlHarness harness(QSize(300, 100));
+        QVERIFY2(harness.loadData("import QtQuick\nimport Pelarvinde\nItem { CountryFlag { size: 16; code: \"" +
+                                  code.toUtf8() + "\" } }"),
+                 qPrintable(harness.error()));
+        const QString name = testing::nameAScreenReaderHears(harness.find(QStringLiteral("country-flag")));
+        UiCopy::bind(before);
+        QCOMPARE(name, heard);
     }
 
     void aFlagThatLoadsShowsThePicture() {

@@ -62,7 +62,7 @@ GlassPanel {
             boundsBehavior: Flickable.DragOverBounds
             keyNavigationEnabled: false
             model: rail.layout.railNavItems
-            delegate: ItemDelegate {
+            delegate: PelarItemDelegate {
                 id: tile
                 required property var modelData
                 readonly property bool selected: modelData.destination !== ""

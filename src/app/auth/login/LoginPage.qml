@@ -433,6 +433,9 @@ FocusScope {
                     objectName: "login-brightness"
                     text: AppTheme.dark ? Copy.t("darkMode") : Copy.t("lightMode")
                     role: "caption"
+                    // The theme toggle already says what it switches to; a second name for
+                    // the same switch would be read as another control.
+                    Accessible.ignored: true
                     horizontalAlignment: Text.AlignHCenter
                     Layout.fillWidth: true
                 }

@@ -14,6 +14,11 @@ Item {
     property real glyphSize: ChatLook.glyphSize
     // A preview: the first line only, the rest cut off.
     property bool singleLine: false
+    // Off where the message around the body names itself, so that it is not read twice.
+    property bool exposed: true
+    // The body as a screen reader says it: each creature's name for its glyph.
+    readonly property string spoken: hasGlyphs
+        ? pieces.map(p => p.glyph !== "" ? Copy.t(p.label) : p.text).join("") : body
 
     implicitWidth: hasGlyphs ? Math.min(maxWidth, flow.implicitWidth) : plain.implicitWidth
     implicitHeight: hasGlyphs ? (singleLine ? Math.min(flow.implicitHeight, firstLine) : flow.implicitHeight)
@@ -40,13 +45,15 @@ Item {
         wrapMode: bodyText.singleLine ? Text.NoWrap : Text.Wrap
         elide: bodyText.singleLine ? Text.ElideRight : Text.ElideNone
         Accessible.name: text
+        Accessible.ignored: !bodyText.exposed
     }
     Flow {
         id: flow
         visible: bodyText.hasGlyphs
         width: bodyText.maxWidth
         Accessible.role: Accessible.StaticText
-        Accessible.name: bodyText.body
+        Accessible.name: bodyText.spoken
+        Accessible.ignored: !bodyText.exposed
         Repeater {
             model: bodyText.hasGlyphs ? bodyText.pieces : []
             Item {
@@ -75,7 +82,8 @@ Item {
                     height: bodyText.glyphSize
                     kind: piece.modelData.glyph
                     Accessible.role: Accessible.Graphic
-                    Accessible.name: piece.modelData.glyph
+                    Accessible.name: Copy.t(piece.modelData.label)
+                    Accessible.ignored: true
                 }
             }
         }

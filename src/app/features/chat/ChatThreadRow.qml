@@ -57,7 +57,9 @@ Item {
                     : row.isPending && row.failed ? ChatLook.failedBorder : AppTheme.surfaces.panelBorder
         activeFocusOnTab: row.isPending && row.failed
         Accessible.role: row.isPending && row.failed ? Accessible.Button : Accessible.StaticText
-        Accessible.name: row.body !== "" ? row.body : row.title
+        // Who wrote it, then the message as it reads (the creatures by name), once.
+        Accessible.name: Copy.t("chatMessageBy", {who: row.rightSide ? Copy.t("chatYou") : row.state.peerName,
+                                                  message: row.body !== "" ? bodyShown.spoken : row.title})
         Accessible.onPressAction: if (row.isPending && row.failed) row.state.retry(row.itemId)
         Keys.onReturnPressed: if (row.isPending && row.failed) row.state.retry(row.itemId)
         Keys.onSpacePressed: if (row.isPending && row.failed) row.state.retry(row.itemId)
@@ -75,6 +77,8 @@ Item {
             spacing: AppTheme.spaceXs
 
             ChatBodyText {
+                id: bodyShown
+                exposed: false
                 visible: !row.isShare
                 Layout.maximumWidth: bubble.maxWidth - 2 * AppTheme.spaceM
                 body: row.body

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Pelarvinde
 
 // A row of the equipment screens that opens something: a title and a line under it.
-ItemDelegate {
+PelarItemDelegate {
     id: row
     property string title: ""
     property string subtitle: ""

@@ -39,7 +39,8 @@ FocusScope {
         focus: true
         activeFocusOnTab: true
         Accessible.role: Accessible.Pane
-        Accessible.name: Copy.t("globeRecenter")
+        // The area itself, which the keys turn and zoom; going home is its own button's.
+        Accessible.name: Copy.t("globeMapArea")
 
         Keys.onPressed: event => {
             const step = event.modifiers & Qt.ShiftModifier ? 20 : 6

@@ -104,7 +104,7 @@ FocusScope {
             }
 
             // Help
-            ItemDelegate {
+            PelarItemDelegate {
                 objectName: "account-help"
                 Layout.fillWidth: true
                 Layout.leftMargin: AppTheme.spaceM

@@ -96,7 +96,7 @@ Rectangle {
 
                 Repeater {
                     model: sheet.state.parts
-                    ItemDelegate {
+                    PelarItemDelegate {
                         id: partRow
                         required property var modelData
                         objectName: "media-export-part-" + modelData.name

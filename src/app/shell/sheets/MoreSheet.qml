@@ -24,6 +24,22 @@ Rectangle {
         contentHeight: column.implicitHeight + 2 * AppTheme.spaceM
         clip: true
 
+        // Tab may reach a row scrolled out of sight: the sheet scrolls it into view.
+        Connections {
+            target: scroll.Window.window
+            function onActiveFocusItemChanged() {
+                const item = scroll.Window.activeFocusItem
+                let at = item
+                while (at && at !== column) at = at.parent
+                if (!at) return
+                const top = item.mapToItem(scroll.contentItem, 0, 0).y - AppTheme.spaceS
+                const bottom = top + item.height + 2 * AppTheme.spaceS
+                const most = Math.max(0, scroll.contentHeight - scroll.height)
+                if (top < scroll.contentY) scroll.contentY = Math.max(0, top)
+                else if (bottom > scroll.contentY + scroll.height) scroll.contentY = Math.min(most, bottom - scroll.height)
+            }
+        }
+
         ColumnLayout {
             id: column
             x: AppTheme.spaceS
@@ -63,7 +79,7 @@ Rectangle {
             }
             // The whole row switches the theme; it says which one is in effect, its
             // toggle what a press does.
-            ItemDelegate {
+            PelarItemDelegate {
                 id: themeRow
                 objectName: "more-theme"
                 Layout.fillWidth: true

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Pelarvinde
 
 // One choice of the shell's sheets: a symbol, a title and an optional line under it.
-ItemDelegate {
+PelarItemDelegate {
     id: row
     property string glyph: ""
     property color glyphColor: AppTheme.surfaces.textStrong

@@ -16,8 +16,13 @@ QString glyphOf(QStringView token) {
     return QStringLiteral("lionfish");
 }
 
+// A glyph's piece carries the copy key of its creature's name, which a screen reader says.
 QVariantMap pieceMap(const QString &text, const QString &glyph) {
-    return {{QStringLiteral("text"), text}, {QStringLiteral("glyph"), glyph}};
+    QString label;
+    if (!glyph.isEmpty())
+        for (const DiveChatIcon &icon : diveChatIcons())
+            if (icon.id == glyph) label = icon.labelKey;
+    return {{QStringLiteral("text"), text}, {QStringLiteral("glyph"), glyph}, {QStringLiteral("label"), label}};
 }
 
 } // namespace

@@ -43,5 +43,6 @@ Item {
         lineHeight: 1.0
     }
     Accessible.role: Accessible.Graphic
-    Accessible.name: code.trim().toUpperCase()
+    // The country's name, not the letters of its code.
+    Accessible.name: FlagImages.countryName(code, Copy.language)
 }

@@ -1,5 +1,7 @@
 #include "widgets/flags/flagimage.h"
 
+#include "data/countries.h"
+
 QString flagImageBase() {
     return QStringLiteral(PELARVINDE_FLAG_IMAGE_BASE);
 }
@@ -24,4 +26,9 @@ QString countryFlagEmoji(const QString &code) {
         out += QString::fromUcs4(&indicator, 1);
     }
     return out;
+}
+
+QString FlagImages::countryName(const QString &code, const QString &language) const {
+    if (const WorldCountry *country = countryByCode(code.trimmed().toUpper())) return country->nameFor(language);
+    return code.trimmed().toUpper();
 }

@@ -27,4 +27,7 @@ public:
         return countryFlagUrl(code, url);
     }
     Q_INVOKABLE QString flagEmoji(const QString &code) const { return countryFlagEmoji(code); }
+    // The country's name in `language` (a screen reader hears it for the flag); the code,
+    // upper case, for a code no row knows.
+    Q_INVOKABLE QString countryName(const QString &code, const QString &language) const;
 };

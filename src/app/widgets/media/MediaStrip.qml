@@ -25,8 +25,12 @@ ListView {
         height: 88
         activeFocusOnTab: true
         Accessible.role: Accessible.Button
-        Keys.onReturnPressed: strip.openItem(index)
-        Keys.onSpacePressed: strip.openItem(index)
+        Accessible.name: Copy.t("mediaStripItem", {kind: stripThumb.video ? Copy.t("video") : Copy.t("photo"),
+                                                   number: String(cell.index + 1), count: String(cell.ListView.view.count)})
+        Accessible.onPressAction: cell.open()
+        Keys.onReturnPressed: cell.open()
+        Keys.onSpacePressed: cell.open()
+        function open() { strip.openItem(cell.index) }
 
         RoundClip {
             anchors.fill: parent
@@ -50,7 +54,7 @@ ListView {
         }
         MouseArea {
             anchors.fill: parent
-            onClicked: strip.openItem(cell.index)
+            onClicked: cell.open()
         }
     }
 }

@@ -56,7 +56,7 @@ ColumnLayout {
             color: Qt.rgba(0, 0, 0, 0.54)
         }
     }
-    ItemDelegate {
+    PelarItemDelegate {
         objectName: "mfa-secret-manual"
         visible: panel.secret.length > 0
         Layout.fillWidth: true

@@ -49,4 +49,7 @@ Text {
          : role === "fieldLabel" ? AppTheme.colors.inputLabel
          : AppTheme.colors.text
     Accessible.name: text
+    // Titles and section titles are what heading navigation jumps between.
+    Accessible.role: label.role === "heading" || label.role === "title" || label.role === "subtitle"
+                     ? Accessible.Heading : Accessible.StaticText
 }

@@ -29,7 +29,10 @@ FocusScope {
 
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
-    Accessible.name: numbersShown ? Copy.t("chartHideCounts") : Copy.t("chartShowCounts")
+    // What the chart shows, so that charts side by side are told apart; empty for a lone chart.
+    property string chartName: ""
+    Accessible.name: chartName === "" ? (numbersShown ? Copy.t("chartHideCounts") : Copy.t("chartShowCounts"))
+                   : Copy.t(numbersShown ? "chartHideCountsOf" : "chartShowCountsOf", {chart: chartName})
     Accessible.description: plot.description
     Accessible.onPressAction: numbersShown = !numbersShown
     Keys.onReturnPressed: numbersShown = !numbersShown

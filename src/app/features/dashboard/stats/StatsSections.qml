@@ -78,7 +78,7 @@ Item {
         // Where the chart goes, under the title.
         property real chartY: chartPanel.headBottom
         accessibleName: Copy.t(chartPanel.title)
-        PelarText { id: head; role: "strong"; text: Copy.t(chartPanel.title) }
+        PelarText { id: head; role: "strong"; text: Copy.t(chartPanel.title); Accessible.role: Accessible.Heading }
     }
 
     Component {
@@ -213,6 +213,7 @@ Item {
                 title: "statsDepthDistribution"
                 CountBarChart {
                     y: depth.chartY
+                    chartName: Copy.t(depth.title)
                     width: parent.width
                     implicitHeight: DashboardLook.statsBarChart
                     color: DashboardLook.teal
@@ -234,6 +235,7 @@ Item {
         PelarText { id: unit; y: trendPanel.headBottom; role: "caption"; text: Copy.t("lPerMin") }
         ValueTrendChart {
             y: trendPanel.chartY
+            chartName: Copy.t(trendPanel.title)
             width: parent.width
             implicitHeight: DashboardLook.trendChart
             color: trendPanel.lineColor
@@ -285,6 +287,7 @@ Item {
                 title: "divesPerYear"
                 CountBarChart {
                     y: years.chartY
+                    chartName: Copy.t(years.title)
                     width: parent.width
                     implicitHeight: DashboardLook.statsBarChart
                     color: DashboardLook.violet
@@ -305,6 +308,7 @@ Item {
                 title: "statsSeason"
                 CountBarChart {
                     y: season.chartY
+                    chartName: Copy.t(season.title)
                     width: parent.width
                     implicitHeight: DashboardLook.statsBarChart
                     color: DashboardLook.blue

@@ -172,7 +172,10 @@ FocusScope {
                     enabled: !root.state.saving && !root.state.loading
                     ToolTip.visible: hovered
                     ToolTip.text: Copy.t("copyPreviousDive")
-                    Accessible.name: Copy.t("copyPreviousDive")
+                    // The pointer's short way to the labelled button in the form, which does
+                    // the same: the keyboard and a screen reader meet that one only.
+                    focusPolicy: Qt.NoFocus
+                    Accessible.ignored: true
                     onClicked: root.state.copyFromPrevious()
                 }
                 BusyIndicator {

@@ -206,7 +206,7 @@ FocusScope {
                 model: sheet.st.listRows
                 ScrollBar.vertical.policy: ScrollBar.AlwaysOn
                 highlightFollowsCurrentItem: true
-                delegate: ItemDelegate {
+                delegate: PelarItemDelegate {
                     id: row
                     required property string kind
                     required property string key
@@ -344,7 +344,7 @@ FocusScope {
                         }
                         Repeater {
                             model: sheet.st.hits
-                            ItemDelegate {
+                            PelarItemDelegate {
                                 id: hit
                                 required property var modelData
                                 objectName: "computer-import-hit-" + modelData.id

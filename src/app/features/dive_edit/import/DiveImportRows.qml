@@ -10,7 +10,7 @@ ColumnLayout {
     required property DiveProfileSection profile
     spacing: 0
 
-    component ImportRow: ItemDelegate {
+    component ImportRow: PelarItemDelegate {
         id: row
         property string title: ""
         property string hint: ""

@@ -29,7 +29,7 @@ FocusScope {
         RowLayout {
             Layout.fillWidth: true
             spacing: AppTheme.spaceS
-            ItemDelegate {
+            PelarItemDelegate {
                 id: row
                 objectName: "dive-profile-row"
                 Layout.fillWidth: true

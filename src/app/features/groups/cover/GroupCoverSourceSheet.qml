@@ -31,7 +31,7 @@ FocusScope {
                     { value: "logbook", key: "group-cover-logbook", icon: "photos", title: "fromLogbook", subtitle: "" },
                     { value: "device", key: "group-cover-device", icon: "camera", title: "gallery", subtitle: "takePhotoDevice" }
                 ]
-                delegate: ItemDelegate {
+                delegate: PelarItemDelegate {
                     id: row
                     required property var modelData
                     required property int index

@@ -47,7 +47,7 @@ FocusScope {
                 keyNavigationEnabled: true
                 activeFocusOnTab: true
                 spacing: AppTheme.spaceXs
-                delegate: ItemDelegate {
+                delegate: PelarItemDelegate {
                     id: row
                     required property string key
                     required property string mediaId

@@ -17,7 +17,7 @@ FocusScope {
     Component.onCompleted: buddyChoice.forceActiveFocus()
 
     // One way in: a symbol, its name in bold and a line saying what it does.
-    component Choice: ItemDelegate {
+    component Choice: PelarItemDelegate {
         id: choice
         property string glyph: ""
         property string title: ""

@@ -55,7 +55,7 @@ Rectangle {
         Repeater {
             id: rowList
             model: sheet.rows
-            ItemDelegate {
+            PelarItemDelegate {
                 id: row
                 required property var modelData
                 required property int index
@@ -63,6 +63,8 @@ Rectangle {
                 Layout.fillWidth: true
                 highlighted: modelData.selected
                 Accessible.name: modelData.label
+                // One horizon of the list is chosen, and a screen reader says which.
+                Accessible.checkable: true
                 Accessible.checked: modelData.selected
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()

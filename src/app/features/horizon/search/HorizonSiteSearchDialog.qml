@@ -84,7 +84,7 @@ DialogFrame {
             clip: true
             model: dialog.state.rows
             ScrollBar.vertical: PelarScrollBar {}
-            delegate: ItemDelegate {
+            delegate: PelarItemDelegate {
                 id: hitRow
                 required property int index
                 required property string key

@@ -169,7 +169,7 @@ FocusScope {
                     }
                     Repeater {
                         model: root.state.copyHitRows
-                        ItemDelegate {
+                        PelarItemDelegate {
                             id: copyHit
                             required property int index
                             required property string siteId
@@ -308,7 +308,7 @@ FocusScope {
                     Repeater {
                         id: countryHits
                         model: root.state.countryHitRows
-                        ItemDelegate {
+                        PelarItemDelegate {
                             id: countryHit
                             required property string code
                             required property string name

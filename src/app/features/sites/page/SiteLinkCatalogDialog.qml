@@ -39,7 +39,7 @@ DialogFrame {
         Layout.preferredHeight: Math.min(contentHeight, SitePageLook.linkHitsHeight)
         clip: true
         model: dialog.state.hits
-        delegate: ItemDelegate {
+        delegate: PelarItemDelegate {
             id: hitRow
             required property string key
             required property string name

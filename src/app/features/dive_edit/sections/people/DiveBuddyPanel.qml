@@ -134,7 +134,10 @@ ColumnLayout {
             enabled: view.photoEnabled
             ToolTip.visible: hovered
             ToolTip.text: Copy.t("buddyPhoto")
-            Accessible.name: ToolTip.text
+            // The pointer's short way to the labelled button below, which does the same: the
+            // keyboard and a screen reader meet that one only, not the same name twice.
+            focusPolicy: Qt.NoFocus
+            Accessible.ignored: true
             onClicked: view.buddy.pickPhoto()
         }
     }

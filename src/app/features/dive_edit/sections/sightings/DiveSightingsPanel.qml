@@ -116,7 +116,7 @@ FocusScope {
         }
         Repeater {
             model: section.sightings.hits
-            delegate: ItemDelegate {
+            delegate: PelarItemDelegate {
                 id: hit
                 required property string key
                 required property string taxon
