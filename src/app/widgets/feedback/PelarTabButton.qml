@@ -22,6 +22,8 @@ TabButton {
     Accessible.name: text
     Accessible.checkable: true
     Accessible.checked: checked
+    // A tab role gets no press of its own from the interface.
+    Accessible.onPressAction: if (enabled) clicked()
     Keys.onReturnPressed: if (enabled) clicked()
     Keys.onEnterPressed: if (enabled) clicked()
 
