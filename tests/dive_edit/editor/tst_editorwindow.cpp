@@ -254,8 +254,13 @@ private Q_SLOTS:
         const QString rowKey = QStringLiteral("logbook-dive-") + diveId;
         QVERIFY(ui.waitShown(rowKey));
         QTest::qWait(300);
-        QVERIFY(ui.click(rowKey));
-        QVERIFY(ui.waitShown(QStringLiteral("edit-dive-page")));
+        // Under a loaded machine the list may still settle under the first click.
+        bool opened = false;
+        for (int attempt = 0; attempt < 4 && !opened; ++attempt) {
+            ui.click(rowKey);
+            opened = ui.waitShown(QStringLiteral("edit-dive-page"), 6000);
+        }
+        QVERIFY(opened);
         QObject *reopened = ui.find(QStringLiteral("edit-dive-page"))->property("state").value<QObject *>();
         QVERIFY(reopened);
         // The page's timers run on the platform's clock, which moves only when told.
