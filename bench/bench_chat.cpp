@@ -215,7 +215,7 @@ QCoro::Task<> plainLoad(HttpPelarvindeApi *api, QQuickItem *list, std::shared_pt
 }
 
 struct Times {
-    double ms = -1, stallMs = -1;
+    double ms = -1, stallMs = -1, readyMs = -1;
 };
 
 // From the held answer let go to the drawn frame that shows `count` messages.
@@ -234,6 +234,7 @@ Times chatAnswered(Chat &chat, ChatSheetState *state, const std::shared_ptr<test
             if (held && t.stallMs < 0) t.stallMs = loop.stopMs();
             return held;
         });
+    t.readyMs = watch.readyMs();
     return t;
 }
 
@@ -283,15 +284,16 @@ Times plainOnce(Chat &chat, Plain &plain, const QByteArray &messages, int count)
             if (held && t.stallMs < 0) t.stallMs = loop.stopMs();
             return held;
         });
+    t.readyMs = watch.readyMs();
     return t;
 }
 
 struct Paired {
-    double ms = 0, baseMs = 0, ratio = 0, stallMs = 0, baseStallMs = 0;
+    double ms = 0, baseMs = 0, ratio = 0, stallMs = 0, baseStallMs = 0, readyMs = 0, baseReadyMs = 0;
 };
 
 Paired paired(const std::function<Times()> &work, const std::function<Times()> &base) {
-    std::vector<double> times, baseTimes, ratios, stalls, baseStalls;
+    std::vector<double> times, baseTimes, ratios, stalls, baseStalls, readies, baseReadies;
     for (int round = 0; round < kRuns; ++round) {
         Times w, b;
         if (round % 2 == 0) {
@@ -306,9 +308,11 @@ Paired paired(const std::function<Times()> &work, const std::function<Times()> &
         ratios.push_back(w.ms / b.ms);
         stalls.push_back(w.stallMs);
         baseStalls.push_back(b.stallMs);
+        readies.push_back(w.readyMs);
+        baseReadies.push_back(b.readyMs);
     }
-    return {bench::median(times), bench::median(baseTimes), bench::median(ratios), bench::median(stalls),
-            bench::median(baseStalls)};
+    return {bench::median(times),  bench::median(baseTimes), bench::median(ratios),     bench::median(stalls),
+            bench::median(baseStalls), bench::median(readies), bench::median(baseReadies)};
 }
 
 } // namespace
@@ -338,6 +342,8 @@ int main(int argc, char **argv) {
     std::printf("a poll bringing 5 messages more, its answer to the drawn frame: %.2f ms (plain rows %.2f ms, "
                 "ratio %.2f)\n",
                 poll.ms, poll.baseMs, poll.ratio);
+    std::printf("  of which the answer read and held by the sheet: %.2f ms (plain rows %.2f ms), the rest drawing\n",
+                poll.readyMs, poll.baseReadyMs);
     std::printf("  the window's thread held at most %.2f ms at a time until the sheet held them (plain rows %.2f ms)\n",
                 poll.stallMs, poll.baseStallMs);
     bench::figure("chat.poll", {{"ms", poll.ms}, {"ratio", poll.ratio}});

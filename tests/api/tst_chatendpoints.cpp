@@ -1,5 +1,9 @@
 #include "accesstoken.h"
+#include "api/chatthread.h"
+#include "api/json/answerlists.h"
+#include "api/json/jsonfull.h"
 #include "api/json/jsonread.h"
+#include "data/jsonparse.h"
 #include "endpointcases.h"
 #include "l10n/uicopy.h"
 #include "outboxfixtures.h"
@@ -50,6 +54,24 @@ const EndpointRuns &chatRuns() {
 }
 
 const QByteArray message = "{\"id\":\"c1\",\"link_id\":\"l1\",\"body\":\"Hoi!\",\"mine\":true}";
+
+QByteArray chatMessage(const char *id, const char *body, bool read = false) {
+    return QByteArray(R"({"id":")") + id + R"(","link_id":"l1","body":")" + body + R"(","mine":false)" +
+           (read ? R"(,"read_at":"2024-05-01T10:00:00Z")" : "") + "}";
+}
+
+// What a read of the thread gives, in words: each message's id, body and read mark, or
+// the failure's text.
+template <typename Read> QString threadReadOf(Read read) {
+    try {
+        QStringList out;
+        for (const ChatMessage &m : read())
+            out << m.id + QLatin1Char(':') + m.body + (m.readAt ? QStringLiteral("/read") : QString());
+        return out.join(QLatin1Char(','));
+    } catch (const JsonReadError &e) {
+        return QStringLiteral("failed: ") + QString::fromUtf8(e.what());
+    }
+}
 
 } // namespace
 
@@ -136,6 +158,78 @@ private Q_SLOTS:
         QVERIFY(out.failure);
         QCOMPARE(out.failure->message, UiCopy::t(key));
         QVERIFY(!out.failure->statusCode);
+    }
+
+    // A thread read again after an earlier answer gives what a whole read of the new answer
+    // gives, failures and their texts included, and parses only the messages whose bytes
+    // were not in the earlier answer.
+    void aThreadReadAgainParsesOnlyWhatChanged_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("parsed"); // -1: the answer is read whole or fails
+        const QByteArray a = chatMessage("a", "Hoi"), b = chatMessage("b", "Morgen?"), c = chatMessage("c", "Ja!");
+        const QByteArray three = "[" + a + "," + b + "," + c + "]";
+        QTest::newRow("the same") << three << three << 0;
+        QTest::newRow("two at the end")
+            << three << "[" + a + "," + b + "," + c + "," + chatMessage("d", "Top") + "," + chatMessage("e", "Tot dan") + "]"
+            << 2;
+        QTest::newRow("one read meanwhile") << three << "[" + a + "," + chatMessage("b", "Morgen?", true) + "," + c + "]" << 1;
+        QTest::newRow("the first gone") << three << "[" + b + "," + c + "]" << 0;
+        QTest::newRow("one before the rest") << three << "[" + chatMessage("z", "Eerst") + "," + a + "," + b + "," + c + "]"
+                                             << 1;
+        QTest::newRow("other blanks and a mark at the start")
+            << three << "\xEF\xBB\xBF \n[ " + a + " ,\t" + b + "\r\n, " + c + " ] \n" << 0;
+        QTest::newRow("elements that are not messages") << three << "[1," + a + ",\"x\",null,[" + b + "]," + c + "]" << 4;
+        QTest::newRow("from nothing") << QByteArray("[]") << three << 3;
+        QTest::newRow("to nothing") << three << QByteArray(" [ ] ") << 0;
+        QTest::newRow("not a list") << three << QByteArray("{\"items\":[" + a + "]}") << -1;
+        QTest::newRow("a new element not JSON") << three << "[" + a + ",{\"id\":\"d\",}]" << -1;
+        QTest::newRow("a broken message and a text that is not JSON")
+            << three << "[" + a + ",{\"id\":\"d\"}," + c + ",tru]" << -1;
+        QTest::newRow("a broken message") << three << "[" + a + ",{\"id\":\"d\"}]" << -1;
+        QTest::newRow("a comma too many") << three << "[" + a + ",]" << -1;
+        QTest::newRow("text after the list") << three << "[" + a + "] x" << -1;
+        QTest::newRow("a list never closed") << three << "[" + a + "," + b << -1;
+        QTest::newRow("a quote never closed") << three << "[" + a + ",\"ab\\\"]" << -1;
+        QTest::newRow("a bracket too many in a new element") << three << "[" + a + ",{\"id\":\"d\"}}]" << -1;
+        QString deep = QString(64, QLatin1Char('['));
+        deep += QString(64, QLatin1Char(']'));
+        QTest::newRow("nested too deep") << three << "[" + a + "," + deep.toUtf8() + "]" << -1;
+        QString deepEnough = QString(63, QLatin1Char('['));
+        deepEnough += QString(63, QLatin1Char(']'));
+        QTest::newRow("nested as deep as allowed") << three << "[" + a + "," + deepEnough.toUtf8() + "]" << 1;
+    }
+    void aThreadReadAgainParsesOnlyWhatChanged() {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, answer);
+        QFETCH(int, parsed);
+        ChatThreadReader reader;
+        (void)reader.read(before);
+        const QString whole = threadReadOf([&] { return json::recordsOf<ChatMessage>(json::parse(answer)); });
+        QCOMPARE(threadReadOf([&] { return reader.read(answer); }), whole);
+        if (parsed >= 0) QCOMPARE(reader.parsedLastTime(), qsizetype(parsed));
+        // What failed leaves the earlier answer to compare with; either way a third read agrees.
+        QCOMPARE(threadReadOf([&] { return reader.read(answer); }), whole);
+        if (!whole.startsWith(u"failed")) QCOMPARE(reader.parsedLastTime(), qsizetype(0));
+    }
+
+    // The client's polls of one thread: the second answer's unchanged messages are not
+    // parsed again, and another thread's answer does not disturb what the first kept.
+    void pollsOfAThreadReuseWhatTheyRead() {
+        ApiFixture f;
+        signIn(f);
+        const QByteArray a = chatMessage("a", "Hoi"), b = chatMessage("b", "Morgen?");
+        f.fake.route("GET", "/me/chats/l1/messages", FakeReply::json(200, "[" + a + "]"));
+        f.fake.route("GET", "/me/chats/l2/messages", FakeReply::json(200, "[" + b + "]"));
+        QCOMPARE(await(f.api->listChatMessages(tok, QStringLiteral("l1"))).size(), 1);
+        QCOMPARE(await(f.api->listChatMessages(tok, QStringLiteral("l2"))).size(), 1);
+        f.fake.route("GET", "/me/chats/l1/messages", FakeReply::json(200, "[" + a + "," + b + "]"));
+        const quint64 parsesBefore = jsonParseCount();
+        const QList<ChatMessage> polled = await(f.api->listChatMessages(tok, QStringLiteral("l1")));
+        QCOMPARE(polled.size(), 2);
+        QCOMPARE(polled[0].id, QStringLiteral("a"));
+        QCOMPARE(polled[1].body, QStringLiteral("Morgen?"));
+        QCOMPARE(jsonParseCount() - parsesBefore, quint64(1));
     }
 
     void aBrokenMessageFailsTheList() {

@@ -1,6 +1,7 @@
 // Buddy chats: the threads, their messages, sending and the unread counts. Everything a
 // poll reads answers a refusal with nothing, so the screen keeps what it showed.
 #include "api/httppelarvindeapi.h"
+#include "api/chatthread.h"
 #include "api/json/answerlists.h"
 #include "api/json/jsonfull.h"
 #include "api/json/jsonread.h"
@@ -8,6 +9,7 @@
 #include "api/records/apiexception.h"
 #include "l10n/uicopy.h"
 
+#include <QPointer>
 #include <cmath>
 
 namespace {
@@ -38,9 +40,14 @@ QCoro::Task<QList<ChatSummary>> HttpPelarvindeApi::listChats(QString accessToken
 QCoro::Task<QList<ChatMessage>> HttpPelarvindeApi::listChatMessages(QString accessToken, QString linkId) {
     const auto path = apiPath("/me/chats/{}/messages", {linkId});
     if (!path) throw ApiException(t("errChatLoad"));
+    const QPointer<QObject> alive(lifetime());
     const HttpResponse r = co_await authedGet(*path, std::move(accessToken));
     if (r.status != 200) throw ApiException(t("errChatLoad"));
-    co_return json::recordsOf<ChatMessage>(json::parse(r.jsonBytes()));
+    // A poll reads the whole thread again: what it read before is kept and only what
+    // changed is parsed. A client gone meanwhile keeps nothing.
+    if (!alive) co_return json::recordsOf<ChatMessage>(json::parse(r.jsonBytes()));
+    if (!m_chatThreads) m_chatThreads = std::make_shared<ChatThreadReaders>();
+    co_return m_chatThreads->of(linkId).read(r.jsonBytes());
 }
 
 QCoro::Task<ChatMessage> HttpPelarvindeApi::sendChatMessage(QString accessToken, QString body,

@@ -75,6 +75,7 @@
 #include "api/sitewrites.h"
 
 class CancelSignal;
+class ChatThreadReaders;
 class MediaBytesSource;
 class QNetworkAccessManager;
 class QObject;
@@ -952,6 +953,7 @@ private:
     DiveListItem withKnownSite(DiveListItem row) const;
     int m_answerPatienceMs;
     QHash<QString, NamedEntity> m_seenSites; // sites the service named lately, by id
+    std::shared_ptr<ChatThreadReaders> m_chatThreads; // what the chat threads' last answers held
 };
 
 // How long refreshes are held back after a refusal: the answer's "retry-after" in whole
