@@ -97,12 +97,15 @@ struct Walker {
     QStringList faults;
     QQuickItem *route = nullptr;
     QQuickItem *overlay = nullptr;
+    // What the navigator's host draws after its routes (the snack bars).
+    QList<QQuickItem *> overRoutes;
 
     void add(const QString &kind, QAccessibleInterface *face) { faults << kind + QLatin1Char(' ') + describe(face); }
 
     // The part of the window that a popup or the top route draws over everything else.
     bool aboveAll(QQuickItem *item) const {
-        return !route || under(item, route) || (overlay && under(item, overlay));
+        return !route || under(item, route) || (overlay && under(item, overlay)) ||
+               std::any_of(overRoutes.begin(), overRoutes.end(), [&](QQuickItem *over) { return under(item, over); });
     }
 
     void visit(QAccessibleInterface *face, int depth) {
@@ -172,6 +175,12 @@ AccessibilityWalk walkAccessibility(QQuickWindow *window, int tabPresses) {
     if (!QAccessible::isActive()) QAccessible::setActive(true);
     Walker walker;
     walker.route = coveringRoute();
+    if (AppNavigator *navigator = AppNavigator::current(); navigator && navigator->layer()) {
+        QQuickItem *layer = navigator->layer();
+        const QList<QQuickItem *> siblings = layer->parentItem() ? layer->parentItem()->childItems() : QList<QQuickItem *>();
+        for (qsizetype i = siblings.indexOf(layer) + 1; i > 0 && i < siblings.size(); ++i)
+            if (siblings[i]->z() >= layer->z()) walker.overRoutes << siblings[i];
+    }
     for (QObject *child : window->contentItem()->parent()->children())
         if (child->inherits("QQuickOverlay")) walker.overlay = qobject_cast<QQuickItem *>(child);
     walker.visit(QAccessible::queryAccessibleInterface(window), 0);
