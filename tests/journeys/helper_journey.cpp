@@ -10,13 +10,16 @@
 #include "theme/themecontroller.h"
 #include "widgets/map/tileservices.h"
 
+#include <QCursor>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -181,6 +184,10 @@ QList<DiveListItem> Journey::dives(const QString &token) {
 
 bool Journey::launch(QSize windowSize) {
     quit();
+    // The display's pointer rests at its middle, where a window's content would take it as
+    // a hand resting on whatever lands there (a logbook row fetches its dive ahead). A
+    // person starts with the pointer aside; a journey moves it only by its clicks.
+    if (QScreen *screen = QGuiApplication::primaryScreen()) QCursor::setPos(screen, screen->geometry().bottomRight());
     PelarvindeAppState::Options options;
     options.api.baseUrl = service.baseUrl();
     options.videoCacheFolder = m_videos->path();

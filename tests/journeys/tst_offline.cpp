@@ -125,8 +125,13 @@ private Q_SLOTS:
         QVERIFY2(j.click(QStringLiteral("logbook-dive-") + dive), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("edit-dive-page")), j.why());
         // The load gives up within its own limit and the row is offered to change.
-        QVERIFY2(j.waitShown(QStringLiteral("dive-offline-copy"), 30'000), j.why());
-        QVERIFY(!j.isShown(QStringLiteral("dive-load-failed")));
+        // A failure says what the editor shows instead.
+        const auto editorShows = [&] {
+            return QString::fromUtf8(j.why()) + QStringLiteral("; the editor shows:\n") +
+                   j.shownText(QStringLiteral("edit-dive-page"));
+        };
+        QVERIFY2(j.waitShown(QStringLiteral("dive-offline-copy"), 30'000), qPrintable(editorShows()));
+        QVERIFY2(!j.isShown(QStringLiteral("dive-load-failed")), qPrintable(editorShows()));
         QVERIFY2(j.shownText(QStringLiteral("dive-offline-copy")).contains(UiCopy::t(QStringLiteral("diveListCopyBody"))),
                  qPrintable(j.shownText(QStringLiteral("dive-offline-copy"))));
         QCOMPARE(j.text(QStringLiteral("dive-depth")), QStringLiteral("16.0"));

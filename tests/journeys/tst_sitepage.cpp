@@ -203,7 +203,13 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(QStringLiteral("link-catalog-dialog")), j.why());
         QVERIFY2(j.waitFor([&] { return j.focusedKey() == QStringLiteral("link-catalog-search"); }), qPrintable(j.focusedKey()));
         j.typeText(QStringLiteral("Zeelandbrug"));
-        QVERIFY2(j.waitShown(QStringLiteral("link-catalog-hit-") + catalogId), j.why());
+        // The hits of the first letters ("Ze" finds Belize too) show on the way; the
+        // keyboard walks those of the whole name, once its search has answered.
+        QVERIFY2(j.waitFor([&] {
+                     return !j.isShown(QStringLiteral("link-catalog-searching")) &&
+                            j.isShown(QStringLiteral("link-catalog-hit-") + catalogId);
+                 }),
+                 qPrintable(j.shownText(QStringLiteral("link-catalog-dialog"))));
         // Only the catalogue's sites are offered.
         QVERIFY(!j.find(QStringLiteral("link-catalog-hit-") + siteId));
         j.shoot(QStringLiteral("site-link-catalog"));
