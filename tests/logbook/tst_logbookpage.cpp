@@ -786,6 +786,45 @@ private Q_SLOTS:
         QVERIFY(h.isShown(QStringLiteral("logbook-dive-d00300")));
     }
 
+    // A search typed while the list is scrolled down shows its hits from the top, each row
+    // reading its own dive; no row of the dives it took away is left in the window, and
+    // clearing it shows the whole logbook from the top again.
+    void aSearchShowsItsHitsFromTheTop() {
+        LogbookPageView v(2000);
+        QmlHarness &h = v.harness;
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-dive-d02000")));
+        auto *list = h.find(QStringLiteral("logbook-list"));
+        const auto offset = [&] {
+            return list->property("contentY").toDouble() - list->property("originY").toDouble();
+        };
+        list->setProperty("contentY", list->property("originY").toDouble() + 5000);
+        h.settle();
+        QString shownBefore;
+        for (int n = 2000; n > 1800 && shownBefore.isEmpty(); --n) {
+            const QString key = QStringLiteral("logbook-dive-d%1").arg(n, 5, 10, QLatin1Char('0'));
+            if (h.isShown(key)) shownBefore = key;
+        }
+        QVERIFY(!shownBefore.isEmpty());
+        // Depths 38 and 39 m: dives 1979 and 1978, then two in every thirty below them.
+        QVERIFY(h.type(QStringLiteral("logbook-search"), QStringLiteral(">= 38")));
+        QVERIFY(h.waitFor([&] { return h.isShown(QStringLiteral("logbook-dive-d01979")); }));
+        h.settle();
+        QCOMPARE(offset(), 0.0);
+        QVERIFY(testing::shownTextUnder(h.find(QStringLiteral("logbook-dive-d01979"))).contains(QStringLiteral("Site 7")));
+        QVERIFY(testing::shownTextUnder(h.find(QStringLiteral("logbook-dive-d01978"))).contains(QStringLiteral("Site 6")));
+        QVERIFY(h.isShown(QStringLiteral("logbook-dive-d01949")));
+        QVERIFY2(!h.find(shownBefore), qPrintable(shownBefore));
+        QVERIFY(!h.find(QStringLiteral("logbook-dive-d01980")));
+        QVERIFY2(v.builtRows() < 40, qPrintable(QString::number(v.builtRows())));
+
+        QVERIFY(h.click(QStringLiteral("logbook-search-clear")));
+        QVERIFY(h.waitFor([&] { return h.isShown(QStringLiteral("logbook-dive-d02000")); }));
+        h.settle();
+        QCOMPARE(offset(), 0.0);
+        QVERIFY(testing::shownTextUnder(h.find(QStringLiteral("logbook-dive-d01999"))).contains(QStringLiteral("Site 10")));
+        QVERIFY2(v.builtRows() < 40, qPrintable(QString::number(v.builtRows())));
+    }
+
     // One sort direction orders every tab: oldest first on the dives is Z to A on the
     // sites and the buddies, and turning it back on any tab turns them all back.
     void oneDirectionOrdersEveryTab() {

@@ -43,9 +43,22 @@ public:
 
 Q_SIGNALS:
     void countChanged();
+    // A new list too far from the old one was written over it row by row instead of
+    // resetting: a view that resets to its top goes there on this.
+    void rewritten();
 
 protected:
     explicit KeyedListModel(QObject *parent = nullptr);
+
+    // Past `steps` steps (at most `stepsBeforeReset`), write the new rows over the old ones
+    // in place (told as changed rows and one run that went or came at the end) instead of
+    // resetting: a view keeps the delegates it has, where a reset would make every one in
+    // view anew.
+    void rewriteInsteadOfReset(qsizetype steps = stepsBeforeReset) { m_rewriteAbove = steps; }
+    // Writes `next` over `rows` by place, a row that differs in key or by `changed` told as
+    // changed, then tells `rewritten`.
+    template <typename Row, typename KeyOf, typename Changed>
+    void rewrite(QList<Row> &rows, QList<Row> next, KeyOf keyOf, Changed changed);
 
     // Replaces `rows` by `next`. `keyOf(row)` names a row; `changed(before, after)` says
     // whether a row that stays shows something else now. A key that comes twice names
@@ -65,6 +78,7 @@ private:
     QString m_keyRole;
     QList<QByteArray> m_roles;
     QList<QVariantMap> m_rows;
+    qsizetype m_rewriteAbove = -1; // none: reset
 };
 
 template <typename Row, typename KeyOf>
@@ -90,6 +104,38 @@ template <typename Row> void KeyedListModel::appendKeyed(QList<Row> &rows, QList
         rows.append(std::move(row));
     endInsertRows();
     Q_EMIT countChanged();
+}
+
+template <typename Row, typename KeyOf, typename Changed>
+void KeyedListModel::rewrite(QList<Row> &rows, QList<Row> next, KeyOf keyOf, Changed changed) {
+    const qsizetype before = rows.size();
+    const qsizetype after = next.size();
+    const qsizetype common = std::min(before, after);
+    // A run of rows that differ is told in one signal.
+    qsizetype firstChanged = -1;
+    for (qsizetype i = 0; i < common; ++i) {
+        const bool differs = keyOf(rows[i]) != keyOf(next[i]) || changed(rows[i], next[i]);
+        rows[i] = std::move(next[i]);
+        if (differs && firstChanged < 0) firstChanged = i;
+        if (!differs && firstChanged >= 0) {
+            Q_EMIT dataChanged(index(int(firstChanged)), index(int(i - 1)));
+            firstChanged = -1;
+        }
+    }
+    if (firstChanged >= 0) Q_EMIT dataChanged(index(int(firstChanged)), index(int(common - 1)));
+    if (after < before) {
+        beginRemoveRows(QModelIndex(), int(after), int(before - 1));
+        rows.remove(after, before - after);
+        endRemoveRows();
+    } else if (after > before) {
+        beginInsertRows(QModelIndex(), int(before), int(after - 1));
+        rows.reserve(after);
+        for (qsizetype i = before; i < after; ++i)
+            rows.append(std::move(next[i]));
+        endInsertRows();
+    }
+    if (after != before) Q_EMIT countChanged();
+    Q_EMIT rewritten();
 }
 
 // Every step below works on index lists worked out in one pass, so that apart from the
@@ -132,7 +178,12 @@ bool KeyedListModel::applyKeyed(QList<Row> &rows, QList<Row> next, KeyOf keyOf, 
         if (source[j] < 0 && (j == 0 || source[j - 1] >= 0)) ++insertionRuns;
     const QList<bool> stays = staying(order); // by rank
     const qsizetype moves = std::count(stays.begin(), stays.end(), false);
-    if (removalRuns + insertionRuns + moves > stepsBeforeReset) {
+    const qsizetype steps = removalRuns + insertionRuns + moves;
+    if (m_rewriteAbove >= 0 && steps > m_rewriteAbove) {
+        rewrite(rows, std::move(next), keyOf, changed);
+        return true;
+    }
+    if (steps > stepsBeforeReset) {
         beginResetModel();
         rows = std::move(next);
         endResetModel();

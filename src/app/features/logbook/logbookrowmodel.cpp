@@ -2,21 +2,34 @@
 
 #include "l10n/uicopy.h"
 
+#include <algorithm>
+
 LogbookRowModel::LogbookRowModel(QList<QByteArray> roles, DataFn data, QObject *parent)
     : KeyedListModel(parent)
     , m_roles(std::move(roles))
     , m_data(std::move(data))
-    , m_languageListener(UiCopy::boundLanguageChanged().add([this] { refresh(); })) {}
+    , m_languageListener(UiCopy::boundLanguageChanged().add([this] { refresh(); })) {
+    // A new list far from the old one keeps the rows in view built.
+    rewriteInsteadOfReset();
+}
 
 LogbookRowModel::~LogbookRowModel() {
     UiCopy::boundLanguageChanged().remove(m_languageListener);
 }
 
 void LogbookRowModel::setEntries(QList<Entry> entries, bool sameTexts) {
+    const auto keyOf = [](const Entry &e) { return e.key; };
     // A header's count follows the rows under it, which a search changes.
-    applyKeyed(
-        m_entries, std::move(entries), [](const Entry &e) { return e.key; },
-        [sameTexts](const Entry &, const Entry &after) { return !sameTexts || after.kind == headerRow; });
+    const auto changed = [sameTexts](const Entry &, const Entry &after) { return !sameTexts || after.kind == headerRow; };
+    // A search that changes the rows writes them over those in view, which stay built, and
+    // shows its hits from the top; one that keeps them tells the headers alone.
+    const bool sameRows = entries.size() == m_entries.size() &&
+                          std::equal(entries.begin(), entries.end(), m_entries.begin(),
+                                     [](const Entry &a, const Entry &b) { return a.key == b.key; });
+    if (sameTexts && !sameRows)
+        rewrite(m_entries, std::move(entries), keyOf, changed);
+    else
+        applyKeyed(m_entries, std::move(entries), keyOf, changed);
 }
 
 void LogbookRowModel::refresh() {
