@@ -33,7 +33,7 @@ void LogbookRowModel::setEntries(QList<Entry> entries, bool sameTexts) {
     // A search that changes the rows writes them over those in view, which stay built, and
     // shows its hits from the top; any other new list keeps the view's place by key.
     if (!sameRows && sameTexts) {
-        rewrite(m_entries, std::move(entries), keyOf, changed, sameKind);
+        rewriteInPlace(std::move(entries));
         return;
     }
     if (!sameRows) {
@@ -51,6 +51,95 @@ void LogbookRowModel::setEntries(QList<Entry> entries, bool sameTexts) {
             firstChanged = -1;
         }
     }
+}
+
+namespace {
+
+// Whether the kinds of `a` from `i` and of `b` from `j` agree for the next few rows (or both
+// end there): a spot to write on from.
+bool kindsAgree(const QList<LogbookRowModel::Entry> &a, qsizetype i, const QList<LogbookRowModel::Entry> &b,
+                qsizetype j) {
+    constexpr qsizetype ahead = 8;
+    if (i >= a.size() || j >= b.size()) return i >= a.size() && j >= b.size();
+    for (qsizetype k = 0; k < ahead && i + k < a.size() && j + k < b.size(); ++k)
+        if (a[i + k].kind != b[j + k].kind) return false;
+    return true;
+}
+
+} // namespace
+
+void LogbookRowModel::rewriteInPlace(QList<Entry> next) {
+    // Rows are written over by place. Where the kinds part, the fewest rows that bring them
+    // together again go or come (a group header more or less above the same dives), so that
+    // the rows after it are written over rather than made anew; past a few such steps the
+    // rest goes and comes in one run.
+    constexpr qsizetype widest = 4;
+    const qsizetype before = m_entries.size();
+    const qsizetype after = next.size();
+    qsizetype firstChanged = -1;
+    const auto tellChanged = [&](qsizetype end) {
+        if (firstChanged >= 0) Q_EMIT dataChanged(index(int(firstChanged)), index(int(end - 1)));
+        firstChanged = -1;
+    };
+    qsizetype steps = 0;
+    qsizetype at = 0; // rows before `at` hold the new list's; m_entries[at] is the next old row
+    while (at < after && at < m_entries.size()) {
+        Entry &row = m_entries[at];
+        if (row.kind == next[at].kind) {
+            const bool differs = row.key != next[at].key || row.kind == headerRow;
+            row = std::move(next[at]);
+            if (differs && firstChanged < 0) firstChanged = at;
+            if (!differs) tellChanged(at);
+            ++at;
+            continue;
+        }
+        tellChanged(at);
+        if (steps == stepsBeforeReset) break;
+        ++steps;
+        qsizetype gone = 0, come = 0;
+        for (qsizetype k = 1; k <= widest && !gone && !come; ++k) {
+            if (kindsAgree(m_entries, at + k, next, at)) gone = k;
+            else if (kindsAgree(m_entries, at, next, at + k)) come = k;
+        }
+        if (gone) {
+            beginRemoveRows(QModelIndex(), int(at), int(at + gone - 1));
+            m_entries.remove(at, gone);
+            endRemoveRows();
+            continue;
+        }
+        if (!come) {
+            // No near spot brings them together: the rows that part go and come again.
+            qsizetype end = at + 1;
+            while (end < after && end < m_entries.size() && m_entries[end].kind != next[end].kind)
+                ++end;
+            beginRemoveRows(QModelIndex(), int(at), int(end - 1));
+            m_entries.remove(at, end - at);
+            endRemoveRows();
+            come = end - at;
+        }
+        beginInsertRows(QModelIndex(), int(at), int(at + come - 1));
+        m_entries.insert(at, come, Entry());
+        for (qsizetype i = at; i < at + come; ++i)
+            m_entries[i] = std::move(next[i]);
+        endInsertRows();
+        at += come;
+    }
+    tellChanged(at);
+    // Past the rows written over, the old ones go and the new ones come in one run each.
+    if (m_entries.size() > at) {
+        beginRemoveRows(QModelIndex(), int(at), int(m_entries.size() - 1));
+        m_entries.remove(at, m_entries.size() - at);
+        endRemoveRows();
+    }
+    if (after > at) {
+        beginInsertRows(QModelIndex(), int(at), int(after - 1));
+        m_entries.reserve(after);
+        for (qsizetype i = at; i < after; ++i)
+            m_entries.append(std::move(next[i]));
+        endInsertRows();
+    }
+    if (after != before) Q_EMIT countChanged();
+    Q_EMIT rewritten();
 }
 
 void LogbookRowModel::refresh() {
