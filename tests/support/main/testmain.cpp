@@ -3,6 +3,15 @@
 // built without Qt Gui (PELARVINDE_TEST_WITHOUT_GUI) and run in a plain core application.
 #include "testregistry.h"
 
+// A sanitized run keeps the ordinary exit: its leak check runs there.
+#if defined(__SANITIZE_ADDRESS__)
+#define TEST_MAIN_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TEST_MAIN_UNDER_ASAN 1
+#endif
+#endif
+
 #ifdef PELARVINDE_TEST_WITHOUT_GUI
 #include <QCoreApplication>
 using TestApplication = QCoreApplication;
@@ -12,6 +21,7 @@ using TestApplication = QGuiApplication;
 #endif
 #include <QTest>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -58,5 +68,13 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "no test named %s\n", only.constData());
         return 2;
     }
-    return failures == 0 ? 0 : 1;
+    const int status = failures == 0 ? 0 : 1;
+#if !defined(PELARVINDE_TEST_WITHOUT_GUI) && !defined(TEST_MAIN_UNDER_ASAN)
+    // Mesa's software rasteriser can fault while the display connection unloads it at the
+    // application's end; every class has reported by then, so the process leaves at once.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+#endif
+    return status;
 }

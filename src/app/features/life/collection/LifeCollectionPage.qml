@@ -22,21 +22,28 @@ FocusScope {
     }
 
     // A grid that takes its content's height, inside a scrolling list.
-    component CellGrid: Grid {
-        id: grid
+    // The grid's own size stays out of the layout that gives it its width: fed back, the
+    // two went on resizing each other in one polish pass.
+    component CellGrid: Item {
+        id: box
         property var cells: []
-        readonly property real cellWidth: (width + spacing) / columns - spacing
         Layout.fillWidth: true
-        columns: page.columnsFor(width)
-        spacing: LifeLook.gridGap
-        Repeater {
-            model: grid.cells
-            LifeTaxonCell {
-                required property var modelData
-                width: grid.cellWidth
-                height: grid.cellWidth / LifeLook.cellRatio
-                cellData: modelData
-                onOpened: (taxonId) => page.state.openTaxon(taxonId)
+        implicitHeight: grid.height
+        Grid {
+            id: grid
+            readonly property real cellWidth: (box.width + spacing) / columns - spacing
+            width: box.width
+            columns: page.columnsFor(box.width)
+            spacing: LifeLook.gridGap
+            Repeater {
+                model: box.cells
+                LifeTaxonCell {
+                    required property var modelData
+                    width: grid.cellWidth
+                    height: grid.cellWidth / LifeLook.cellRatio
+                    cellData: modelData
+                    onOpened: (taxonId) => page.state.openTaxon(taxonId)
+                }
             }
         }
     }
