@@ -405,6 +405,33 @@ private Q_SLOTS:
         QVERIFY(f.harness.waitFor([&] { return *sheet.done; }));
     }
 
+    // While the thread still loads, the menu's actions cannot be pressed (they would do
+    // nothing); once it has loaded, unlinking asks as ever.
+    void menuWaitsForTheLoad() {
+        ChatFixture f;
+        QVERIFY2(f.hosted, qPrintable(f.harness.error()));
+        serveChat(f.fake);
+        auto loading = std::make_shared<testing::ReplyGate>();
+        FakeReply heldShares = FakeReply::json(200, kShares);
+        heldShares.gate = loading;
+        f.fake.route("GET", "/me/personal/disclosures/incoming", heldShares);
+        f.fake.route("DELETE", "/buddy-links/L1", FakeReply::empty(204));
+        auto sheet = testing::startViewTask(showChatSheet(f.api.get(), QStringLiteral("L1"), QStringLiteral("Lotte"), f.session, peer()));
+        QVERIFY(f.harness.waitFor([&] { return f.fake.count("GET", "/me/personal/disclosures/incoming") == 1; }));
+        QVERIFY(f.harness.click(QStringLiteral("chat-menu")));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("chat-unlink")));
+        for (const char *key : {"chat-unlink", "chat-revoke"})
+            QVERIFY2(!f.harness.find(QString::fromLatin1(key))->isEnabled(), key);
+        loading->open();
+        QVERIFY(f.harness.waitFor([&] { return f.harness.find(QStringLiteral("chat-unlink"))->isEnabled(); }));
+        QVERIFY(f.harness.find(QStringLiteral("chat-revoke"))->isEnabled());
+        QVERIFY(f.harness.click(QStringLiteral("chat-unlink")));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("chat-unlink-confirm-yes")));
+        QVERIFY(f.harness.click(QStringLiteral("chat-unlink-confirm-yes")));
+        QVERIFY(f.harness.waitFor([&] { return *sheet.done; }));
+        QCOMPARE(f.fake.count("DELETE", "/buddy-links/L1"), 1);
+    }
+
     // Unlink asks first; cancelling sends nothing, confirming deletes the link and closes.
     void unlinkAsksThenCloses() {
         ChatFixture f;

@@ -130,6 +130,8 @@ FocusScope {
             PelarButton {
                 objectName: "chat-revoke"
                 visible: sheet.state.canRevoke
+                // Pressed while the thread still loads it would do nothing.
+                enabled: !sheet.state.busy
                 Layout.fillWidth: true
                 Layout.preferredHeight: AppTheme.touchTarget
                 variant: "text"
@@ -141,6 +143,7 @@ FocusScope {
             }
             PelarButton {
                 objectName: "chat-unlink"
+                enabled: !sheet.state.busy
                 Layout.fillWidth: true
                 Layout.preferredHeight: AppTheme.touchTarget
                 variant: "text"
