@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 
 using testing::FakeReply;
 using testing::LogbookFixture;
@@ -784,6 +785,113 @@ private Q_SLOTS:
         page->setProperty("scrollToTopTick", 1);
         QVERIFY(h.waitFor([&] { return offset() == 0; }));
         QVERIFY(h.isShown(QStringLiteral("logbook-dive-d00300")));
+    }
+
+    // A search typed while the list is scrolled down shows its hits from the top, each row
+    // reading its own dive; no row of the dives it took away is left in the window, and
+    // clearing it shows the whole logbook from the top again.
+    void aSearchShowsItsHitsFromTheTop() {
+        LogbookPageView v(2000);
+        QmlHarness &h = v.harness;
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-dive-d02000")));
+        auto *list = h.find(QStringLiteral("logbook-list"));
+        const auto offset = [&] {
+            return list->property("contentY").toDouble() - list->property("originY").toDouble();
+        };
+        list->setProperty("contentY", list->property("originY").toDouble() + 5000);
+        h.settle();
+        QString shownBefore;
+        for (int n = 2000; n > 1800 && shownBefore.isEmpty(); --n) {
+            const QString key = QStringLiteral("logbook-dive-d%1").arg(n, 5, 10, QLatin1Char('0'));
+            if (h.isShown(key)) shownBefore = key;
+        }
+        QVERIFY(!shownBefore.isEmpty());
+        // Depths 38 and 39 m: dives 1979 and 1978, then two in every thirty below them.
+        QVERIFY(h.type(QStringLiteral("logbook-search"), QStringLiteral(">= 38")));
+        QVERIFY(h.waitFor([&] { return h.isShown(QStringLiteral("logbook-dive-d01979")); }));
+        h.settle();
+        QCOMPARE(offset(), 0.0);
+        QVERIFY(testing::shownTextUnder(h.find(QStringLiteral("logbook-dive-d01979"))).contains(QStringLiteral("Site 7")));
+        QVERIFY(testing::shownTextUnder(h.find(QStringLiteral("logbook-dive-d01978"))).contains(QStringLiteral("Site 6")));
+        QVERIFY(h.isShown(QStringLiteral("logbook-dive-d01949")));
+        QVERIFY2(!h.find(shownBefore), qPrintable(shownBefore));
+        QVERIFY(!h.find(QStringLiteral("logbook-dive-d01980")));
+        QVERIFY2(v.builtRows() < 40, qPrintable(QString::number(v.builtRows())));
+
+        QVERIFY(h.click(QStringLiteral("logbook-search-clear")));
+        QVERIFY(h.waitFor([&] { return h.isShown(QStringLiteral("logbook-dive-d02000")); }));
+        h.settle();
+        QCOMPARE(offset(), 0.0);
+        QVERIFY(testing::shownTextUnder(h.find(QStringLiteral("logbook-dive-d01999"))).contains(QStringLiteral("Site 10")));
+        QVERIFY2(v.builtRows() < 40, qPrintable(QString::number(v.builtRows())));
+    }
+
+    // A search that moves a trip's header onto a spot a dive held, and a dive onto a header's,
+    // draws each row as its own kind: every header shows its trip and every dive its site,
+    // none of them reads a field its row has not, and the same holds once the search is gone.
+    void aRowThatChangesKindIsDrawnAsItsKind() {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError|Unable to assign")));
+        LogbookPageView v(1200, QSize(1280, 800), false, [](LogbookFixture &f) {
+            // Two dives of every eight on a trip of their own, under its header.
+            QJsonArray trips;
+            for (QJsonObject &dive : f.dives) {
+                const int n = dive.value(QStringLiteral("number")).toInt();
+                if (n % 8 >= 2) continue;
+                dive.insert(QStringLiteral("trip_id"), QStringLiteral("t%1").arg(n / 8));
+                if (n % 8 == 0)
+                    trips.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("t%1").arg(n / 8)},
+                                             {QStringLiteral("name"), QStringLiteral("Trip %1").arg(n / 8)}});
+            }
+            f.fake.route("GET", "/trips",
+                         FakeReply::json(200, QJsonDocument(QJsonObject{{QStringLiteral("items"), trips}}).toJson()));
+        });
+        QmlHarness &h = v.harness;
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-dive-d01200")));
+        // The rows drawn now, each by the key its delegate shows and the text under it.
+        const auto drawnRows = [&] {
+            QList<QPair<QString, QString>> rows;
+            const auto content = h.find(QStringLiteral("logbook-list"))->property("contentItem").value<QQuickItem *>();
+            std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+                if (!item->isVisible()) return;
+                const QString key = item->objectName();
+                static const QRegularExpression rowKey(QStringLiteral("^logbook-(dive-d\\d{5}|group-.*-d\\d{5})$"));
+                if (rowKey.match(key).hasMatch()) {
+                    rows << qMakePair(key, testing::shownTextUnder(item));
+                    return;
+                }
+                for (QQuickItem *child : item->childItems())
+                    walk(child);
+            };
+            walk(content);
+            return rows;
+        };
+        const auto checkDrawn = [&](const std::function<bool(int)> &shows) {
+            const auto rows = drawnRows();
+            QVERIFY(rows.size() > 5);
+            bool header = false;
+            for (const auto &[key, text] : rows) {
+                const int n = key.right(5).toInt();
+                QVERIFY2(shows(n), qPrintable(key));
+                if (key.startsWith(QLatin1String("logbook-group-"))) {
+                    header = true;
+                    QVERIFY2(text.contains(QStringLiteral("Trip %1").arg(n / 8)), qPrintable(key + QStringLiteral(": ") + text));
+                } else {
+                    QVERIFY2(text.contains(QStringLiteral("Site %1").arg(n % 17)), qPrintable(key + QStringLiteral(": ") + text));
+                }
+            }
+            QVERIFY(header);
+        };
+        checkDrawn([](int) { return true; });
+        // Depths from 25 m: half the dives go, in forty runs, which shift every row below the
+        // first one.
+        QVERIFY(h.type(QStringLiteral("logbook-search"), QStringLiteral(">= 25")));
+        QVERIFY(h.waitFor([&] { return !h.find(QStringLiteral("logbook-dive-d01200")); }));
+        h.settle();
+        checkDrawn([](int n) { return 10 + n % 30 >= 25; });
+        QVERIFY(h.click(QStringLiteral("logbook-search-clear")));
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-dive-d01200")));
+        h.settle();
+        checkDrawn([](int) { return true; });
     }
 
     // One sort direction orders every tab: oldest first on the dives is Z to A on the

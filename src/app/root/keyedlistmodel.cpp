@@ -39,7 +39,7 @@ void KeyedListModel::appendRows(QList<QVariantMap> rows) {
 }
 
 int KeyedListModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : shownRows(m_rows.size());
 }
 
 QVariant KeyedListModel::data(const QModelIndex &index, int role) const {
@@ -47,7 +47,7 @@ QVariant KeyedListModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) || column < 0 ||
         column >= m_roles.size())
         return {};
-    return m_rows.at(index.row()).value(QString::fromLatin1(m_roles.at(column)));
+    return m_rows.at(storedAt(index.row())).value(QString::fromLatin1(m_roles.at(column)));
 }
 
 QHash<int, QByteArray> KeyedListModel::roleNames() const {

@@ -43,38 +43,70 @@ public:
 
 Q_SIGNALS:
     void countChanged();
+    // A new list too far from the old one was written over it row by row instead of
+    // resetting: a view that resets to its top goes there on this.
+    void rewritten();
 
 protected:
     explicit KeyedListModel(QObject *parent = nullptr);
 
+    // Past `steps` steps (at most `stepsBeforeReset`), write the new rows over the old ones
+    // in place (told as changed rows and one run that went or came at the end) instead of
+    // resetting: a view keeps the delegates it has, where a reset would make every one in
+    // view anew.
+    void rewriteInsteadOfReset(qsizetype steps = stepsBeforeReset) { m_rewriteAbove = steps; }
+    // Writes `next` over `rows` by place, a row that differs in key or by `changed` told as
+    // changed, then tells `rewritten`. Where `sameShape(before, after)` is false (a row
+    // another delegate draws) the rows are told as gone and come again, so that a view makes
+    // them anew; past `stepsBeforeReset` such runs the rest goes and comes in one run.
+    template <typename Row, typename KeyOf, typename Changed, typename SameShape>
+    void rewrite(QList<Row> &rows, QList<Row> next, KeyOf keyOf, Changed changed, SameShape sameShape);
+
     // Replaces `rows` by `next`. `keyOf(row)` names a row; `changed(before, after)` says
-    // whether a row that stays shows something else now. A key that comes twice names
-    // its rows in their order. Completes with whether the model was reset.
+    // whether a row that stays shows something else now; `sameShape` as for `rewrite`. A
+    // key that comes twice names its rows in their order. Completes with whether the model
+    // was reset or written over.
+    template <typename Row, typename KeyOf, typename Changed, typename SameShape>
+    bool applyKeyed(QList<Row> &rows, QList<Row> next, KeyOf keyOf, Changed changed, SameShape sameShape);
     template <typename Row, typename KeyOf, typename Changed>
-    bool applyKeyed(QList<Row> &rows, QList<Row> next, KeyOf keyOf, Changed changed);
+    bool applyKeyed(QList<Row> &rows, QList<Row> next, KeyOf keyOf, Changed changed) {
+        return applyKeyed(rows, std::move(next), keyOf, changed, [](const Row &, const Row &) { return true; });
+    }
+
+    // While a run is told as gone and come again its stored rows are out of the count: the
+    // rows a view may ask for of `stored`, and where the view's row `row` is stored.
+    int shownRows(qsizetype stored) const { return int(stored - m_hiddenCount); }
+    qsizetype storedAt(int row) const { return row < m_hiddenAt ? row : row + m_hiddenCount; }
 
     // Adds `more` after the last of `rows`, in one insertion.
     template <typename Row> void appendKeyed(QList<Row> &rows, QList<Row> more);
 
 private:
     // The keys of `rows`, a repeated one told apart by how often it came before.
-    template <typename Row, typename KeyOf> static QList<QString> keysOf(const QList<Row> &rows, KeyOf keyOf);
+    template <typename Row, typename KeyOf>
+    static QList<QString> keysOf(const QList<Row> &rows, qsizetype from, qsizetype to, KeyOf keyOf);
+    // Keys held by one string (a list made from the same keys) compare without reading them.
+    static bool sameKey(const QString &a, const QString &b) {
+        return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+    }
     // Which of `order` (distinct ranks) stay put: a longest rising run, as flags.
     static QList<bool> staying(const QList<qsizetype> &order);
 
     QString m_keyRole;
     QList<QByteArray> m_roles;
     QList<QVariantMap> m_rows;
+    qsizetype m_rewriteAbove = -1; // none: reset
+    qsizetype m_hiddenAt = 0, m_hiddenCount = 0;
 };
 
 template <typename Row, typename KeyOf>
-QList<QString> KeyedListModel::keysOf(const QList<Row> &rows, KeyOf keyOf) {
+QList<QString> KeyedListModel::keysOf(const QList<Row> &rows, qsizetype from, qsizetype to, KeyOf keyOf) {
     QList<QString> keys;
-    keys.reserve(rows.size());
+    keys.reserve(to - from);
     QHash<QString, int> seen;
-    seen.reserve(rows.size());
-    for (const Row &row : rows) {
-        QString key = keyOf(row);
+    seen.reserve(to - from);
+    for (qsizetype i = from; i < to; ++i) {
+        QString key = keyOf(rows[i]);
         int &times = seen[key];
         keys << (times == 0 ? key : key + QChar(0x1f) + QString::number(times));
         ++times;
@@ -92,26 +124,98 @@ template <typename Row> void KeyedListModel::appendKeyed(QList<Row> &rows, QList
     Q_EMIT countChanged();
 }
 
+template <typename Row, typename KeyOf, typename Changed, typename SameShape>
+void KeyedListModel::rewrite(QList<Row> &rows, QList<Row> next, KeyOf keyOf, Changed changed, SameShape sameShape) {
+    const qsizetype before = rows.size();
+    const qsizetype after = next.size();
+    const qsizetype common = std::min(before, after);
+    // A run of rows that differ is told in one signal.
+    qsizetype firstChanged = -1;
+    const auto tellChanged = [&](qsizetype end) {
+        if (firstChanged >= 0) Q_EMIT dataChanged(index(int(firstChanged)), index(int(end - 1)));
+        firstChanged = -1;
+    };
+    qsizetype reshaped = 0; // runs told as gone and come again
+    qsizetype at = 0;
+    while (at < common) {
+        if (!sameShape(rows[at], next[at])) {
+            tellChanged(at);
+            if (reshaped == stepsBeforeReset) break;
+            qsizetype end = at + 1;
+            while (end < common && !sameShape(rows[end], next[end]))
+                ++end;
+            // The old rows leave the count while the new ones are written over them.
+            beginRemoveRows(QModelIndex(), int(at), int(end - 1));
+            m_hiddenAt = at;
+            m_hiddenCount = end - at;
+            endRemoveRows();
+            for (qsizetype i = at; i < end; ++i)
+                rows[i] = std::move(next[i]);
+            beginInsertRows(QModelIndex(), int(at), int(end - 1));
+            m_hiddenCount = 0;
+            endInsertRows();
+            ++reshaped;
+            at = end;
+            continue;
+        }
+        const bool differs = !sameKey(keyOf(rows[at]), keyOf(next[at])) || changed(rows[at], next[at]);
+        rows[at] = std::move(next[at]);
+        if (differs && firstChanged < 0) firstChanged = at;
+        if (!differs) tellChanged(at);
+        ++at;
+    }
+    tellChanged(at);
+    // Past the rows written over, the old ones go and the new ones come in one run each.
+    if (before > at) {
+        beginRemoveRows(QModelIndex(), int(at), int(before - 1));
+        rows.remove(at, before - at);
+        endRemoveRows();
+    }
+    if (after > at) {
+        beginInsertRows(QModelIndex(), int(at), int(after - 1));
+        rows.reserve(after);
+        for (qsizetype i = at; i < after; ++i)
+            rows.append(std::move(next[i]));
+        endInsertRows();
+    }
+    if (after != before) Q_EMIT countChanged();
+    Q_EMIT rewritten();
+}
+
 // Every step below works on index lists worked out in one pass, so that apart from the
 // steps themselves (at most `stepsBeforeReset` of them, each a move of the rows behind
 // it) the cost is that of reading both lists once; the rows read right after each step.
-template <typename Row, typename KeyOf, typename Changed>
-bool KeyedListModel::applyKeyed(QList<Row> &rows, QList<Row> next, KeyOf keyOf, Changed changed) {
+template <typename Row, typename KeyOf, typename Changed, typename SameShape>
+bool KeyedListModel::applyKeyed(QList<Row> &rows, QList<Row> next, KeyOf keyOf, Changed changed, SameShape sameShape) {
     const qsizetype before = rows.size();
     const qsizetype after = next.size();
     QList<qsizetype> target(before, -1); // each old row's place in the new list, -1 when it went
     QList<qsizetype> source(after, -1);  // each new row's place in the old list, -1 when it came
     {
-        const QList<QString> newKeys = keysOf(next, keyOf);
+        // The rows both lists begin and end with stay where they are; only those between
+        // are looked up by key.
+        qsizetype head = 0;
+        while (head < before && head < after && sameKey(keyOf(rows[head]), keyOf(next[head]))) {
+            target[head] = source[head] = head;
+            ++head;
+        }
+        qsizetype tail = 0;
+        while (tail < before - head && tail < after - head &&
+               sameKey(keyOf(rows[before - 1 - tail]), keyOf(next[after - 1 - tail]))) {
+            target[before - 1 - tail] = after - 1 - tail;
+            source[after - 1 - tail] = before - 1 - tail;
+            ++tail;
+        }
+        const QList<QString> newKeys = keysOf(next, head, after - tail, keyOf);
         QHash<QString, qsizetype> newAt;
-        newAt.reserve(after);
-        for (qsizetype j = 0; j < after; ++j)
-            newAt.insert(newKeys[j], j);
-        const QList<QString> oldKeys = keysOf(rows, keyOf);
-        for (qsizetype i = 0; i < before; ++i)
+        newAt.reserve(newKeys.size());
+        for (qsizetype j = 0; j < newKeys.size(); ++j)
+            newAt.insert(newKeys[j], head + j);
+        const QList<QString> oldKeys = keysOf(rows, head, before - tail, keyOf);
+        for (qsizetype i = 0; i < oldKeys.size(); ++i)
             if (const auto it = newAt.constFind(oldKeys[i]); it != newAt.constEnd()) {
-                target[i] = *it;
-                source[*it] = i;
+                target[head + i] = *it;
+                source[*it] = head + i;
             }
     }
     // The rows that stay ranked in the new order, and those ranks in the old order.
@@ -132,7 +236,12 @@ bool KeyedListModel::applyKeyed(QList<Row> &rows, QList<Row> next, KeyOf keyOf, 
         if (source[j] < 0 && (j == 0 || source[j - 1] >= 0)) ++insertionRuns;
     const QList<bool> stays = staying(order); // by rank
     const qsizetype moves = std::count(stays.begin(), stays.end(), false);
-    if (removalRuns + insertionRuns + moves > stepsBeforeReset) {
+    const qsizetype steps = removalRuns + insertionRuns + moves;
+    if (m_rewriteAbove >= 0 && steps > m_rewriteAbove) {
+        rewrite(rows, std::move(next), keyOf, changed, sameShape);
+        return true;
+    }
+    if (steps > stepsBeforeReset) {
         beginResetModel();
         rows = std::move(next);
         endResetModel();

@@ -631,6 +631,12 @@ FocusScope {
                 list.reuseItems = true
             }
         }
+        // Rows written over in place stand where a new list would: at the top.
+        Connections {
+            target: list.model
+            ignoreUnknownSignals: true
+            function onRewritten() { list.positionViewAtBeginning() }
+        }
         // Always drawn while there is anything to scroll, not only while scrolling.
         T.ScrollBar.vertical: PelarScrollBar {
             objectName: "logbook-scrollbar"

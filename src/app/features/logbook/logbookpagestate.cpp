@@ -587,6 +587,10 @@ void LogbookPageState::rebuildDerived() {
     m_orderedLabelled.clear();
     m_orderedLabelled.reserve(m_ordered.size());
     m_keyNames.clear();
+    m_orderedRowKeys.clear();
+    m_orderedRowKeys.reserve(m_ordered.size());
+    m_orderedHeaderKeys.clear();
+    m_orderedHeaderKeys.reserve(m_ordered.size());
     QHash<QString, int> keyIds;
     const QString noKey = QStringLiteral("none");
     for (const DiveListItem &dive : m_ordered) {
@@ -597,8 +601,19 @@ void LogbookPageState::rebuildDerived() {
             m_keyNames << key;
         }
         m_orderedKeys << *it;
-        m_orderedLabelled << (key != noKey &&
-                              (m_catalog.tripNameFor(dive) || m_catalog.categoryNameFor(dive)));
+        const bool labelled = key != noKey && (m_catalog.tripNameFor(dive) || m_catalog.categoryNameFor(dive));
+        m_orderedLabelled << labelled;
+        m_orderedRowKeys << QStringLiteral("logbook-dive-") + dive.id;
+        m_orderedHeaderKeys << (labelled ? QStringLiteral("logbook-group-") + key + QLatin1Char('-') + dive.id
+                                         : QString());
+    }
+    m_categoryCounts.clear();
+    m_tripCounts.clear();
+    m_categoryTripCounts.clear();
+    for (const DiveListItem &dive : std::as_const(m_dives)) {
+        if (dive.categoryId) ++m_categoryCounts[*dive.categoryId];
+        if (dive.tripId) ++m_tripCounts[*dive.tripId];
+        if (dive.categoryId && dive.tripId) ++m_categoryTripCounts[qMakePair(*dive.categoryId, *dive.tripId)];
     }
     LogbookSearchContext context;
     context.imperial = imperial();
@@ -661,11 +676,9 @@ void LogbookPageState::rebuildRows(bool sameTexts) {
                 m_runs << GroupRun{v, v};
                 if (m_orderedLabelled[dive])
                     entries << LogbookRowModel::Entry{LogbookRowModel::headerRow, int(m_runs.size() - 1),
-                                                      QStringLiteral("logbook-group-") + m_keyNames[key] +
-                                                          QLatin1Char('-') + m_ordered[dive].id};
+                                                      m_orderedHeaderKeys[dive]};
             }
-            entries << LogbookRowModel::Entry{LogbookRowModel::diveRow, dive,
-                                              QStringLiteral("logbook-dive-") + m_ordered[dive].id};
+            entries << LogbookRowModel::Entry{LogbookRowModel::diveRow, dive, m_orderedRowKeys[dive]};
         }
         if (!m_runs.isEmpty()) m_runs.last().end = m_visible.size();
     }
@@ -938,9 +951,11 @@ std::optional<QString> LogbookPageState::sharedByLabel(const DiveListItem &dive)
 
 qint64 LogbookPageState::catalogCount(const std::optional<QString> &categoryId,
                                       const std::optional<QString> &tripId) const {
-    return std::count_if(m_dives.begin(), m_dives.end(), [&](const DiveListItem &dive) {
-        return (categoryId && dive.categoryId == categoryId) || (tripId && dive.tripId == tripId);
-    });
+    // Those of the category and those of the trip, the dives of both counted once.
+    const qint64 inCategory = categoryId ? m_categoryCounts.value(*categoryId) : 0;
+    const qint64 inTrip = tripId ? m_tripCounts.value(*tripId) : 0;
+    const qint64 inBoth = categoryId && tripId ? m_categoryTripCounts.value(qMakePair(*categoryId, *tripId)) : 0;
+    return inCategory + inTrip - inBoth;
 }
 
 QVariant LogbookPageState::diveRowData(const LogbookRowModel::Entry &entry, const QByteArray &role) const {
@@ -984,7 +999,10 @@ QVariant LogbookPageState::diveRowData(const LogbookRowModel::Entry &entry, cons
         return {};
     }
     const DiveListItem &dive = m_ordered[entry.index];
-    const auto userId = m_services.session ? m_services.session().userId : std::nullopt;
+    // The session is asked only by the roles that need it: a row reads every role.
+    const auto shared = [&] {
+        return isSharedDive(dive, m_showShared, m_services.session ? m_services.session().userId : std::nullopt);
+    };
     const std::optional<QString> accentId = dive.tripId ? dive.tripId : dive.categoryId;
     if (role == "kind") return QStringLiteral("dive");
     if (role == "row_key") return QStringLiteral("logbook-dive-") + dive.id;
@@ -1021,14 +1039,12 @@ QVariant LogbookPageState::diveRowData(const LogbookRowModel::Entry &entry, cons
     if (role == "pending")
         return dive.pending || (m_services.engine && m_services.engine->isPending(dive.id));
     if (role == "locked") return dive.locked;
-    if (role == "shared") return isSharedDive(dive, m_showShared, userId);
+    if (role == "shared") return shared();
     if (role == "has_profile") return dive.hasProfile;
     if (role == "heart_filled")
-        return isSharedDive(dive, m_showShared, userId) ? dive.hearted : dive.hearted || dive.heartCount >= 1;
+        return shared() ? dive.hearted : dive.hearted || dive.heartCount >= 1;
     if (role == "heart_tip")
-        return isSharedDive(dive, m_showShared, userId)
-                   ? l10n::t("diveHeart")
-                   : l10n::t("nHearts", countArg("count", dive.heartCount));
+        return shared() ? l10n::t("diveHeart") : l10n::t("nHearts", countArg("count", dive.heartCount));
     if (role == "validated") return validationOn() && dive.hasConfirmedSeal();
     if (role == "validated_tip") {
         QStringList roles;

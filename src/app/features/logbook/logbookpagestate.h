@@ -504,6 +504,13 @@ private:
     QList<int> m_orderedKeys;
     QList<bool> m_orderedLabelled;
     QStringList m_keyNames;
+    // Their rows' keys, and those of the header of a group that starts with them, made once
+    // so that a keystroke's rows share them instead of writing them anew.
+    QStringList m_orderedRowKeys, m_orderedHeaderKeys;
+    // How many own dives each category and each trip holds, and each pair of both, so that a
+    // row's count is a look-up instead of a pass over every dive.
+    QHash<QString, qint64> m_categoryCounts, m_tripCounts;
+    QHash<QPair<QString, QString>, qint64> m_categoryTripCounts;
     LogbookDiveSearch m_search;
     QHash<QString, qint64> m_surface;
     QHash<QString, qint64> m_running;

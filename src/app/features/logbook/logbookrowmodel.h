@@ -39,6 +39,9 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
 private:
+    // A search's new rows written over the old ones by place, a row of another kind made anew.
+    void rewriteInPlace(QList<Entry> next);
+
     QList<QByteArray> m_roles;
     DataFn m_data;
     QList<Entry> m_entries;
