@@ -415,9 +415,11 @@ private Q_SLOTS:
         v.f.dives[0].insert(QStringLiteral("heart_count"), 1);
         v.f.dives[1].insert(QStringLiteral("owner_id"), QStringLiteral("u2"));
         v.f.dives[1].insert(QStringLiteral("owner_name"), QStringLiteral("Bo"));
-        v.f.fake.routeSequence("PUT", "/dives/d00002/heart",
-                               {FakeReply::json(200, R"({"heart_count":4,"hearted":true})").after(300),
-                                FakeReply::json(500, "{}")});
+        // The first heart's answer waits until the test lets it go.
+        auto firstAnswer = std::make_shared<testing::ReplyGate>();
+        FakeReply hearted = FakeReply::json(200, R"({"heart_count":4,"hearted":true})");
+        hearted.gate = firstAnswer;
+        v.f.fake.routeSequence("PUT", "/dives/d00002/heart", {hearted, FakeReply::json(500, "{}")});
         v.f.fake.route("DELETE", "/dives/d00002/heart", FakeReply::json(200, R"({"heart_count":3,"hearted":false})"));
         v.reload();
         QmlHarness &h = v.harness;
@@ -434,31 +436,47 @@ private Q_SLOTS:
         QCOMPARE(h.property(QStringLiteral("logbook-heart-d00002"), "lineIcon").toString(), QStringLiteral("heart"));
         QCOMPARE(h.property(QStringLiteral("logbook-heart-d00002"), "tip").toString(), l10n::t("diveHeart"));
 
+        const QString heartPath = QStringLiteral("/dives/d00002/heart");
         QVERIFY(h.click(QStringLiteral("logbook-heart-d00002")));
         QVERIFY(h.waitFor([&] {
             return h.property(QStringLiteral("logbook-heart-d00002"), "lineIcon").toString() == "heartFilled";
         }));
+        QVERIFY(h.waitFor([&] { return v.f.fake.count("PUT", heartPath) == 1; }));
         QVERIFY(h.click(QStringLiteral("logbook-heart-d00002"))); // still in flight: ignored
         QTest::qWait(600);
-        QCOMPARE(v.f.fake.count("PUT", QStringLiteral("/dives/d00002/heart")), 1);
-        QCOMPARE(v.f.fake.count("DELETE", QStringLiteral("/dives/d00002/heart")), 0);
-        QVERIFY(h.click(QStringLiteral("logbook-heart-d00002")));
+        QCOMPARE(v.f.fake.count("PUT", heartPath), 1);
+        QCOMPARE(v.f.fake.count("DELETE", heartPath), 0);
+        firstAnswer->open();
+
+        // Nothing on screen tells when an answer has landed, so the heart is clicked until
+        // the service hears the next change; a click while one is in flight is ignored. The
+        // count is read right before each click: the harness's click lets the window draw
+        // first, and an answer that landed meanwhile would make that click one more heart.
+        const auto clickHeartUntil = [&](const char *method, int sent) {
+            return h.waitFor([&] {
+                h.settle();
+                if (v.f.fake.count(method, heartPath) < sent) {
+                    QQuickItem *heart = h.find(QStringLiteral("logbook-heart-d00002"));
+                    if (heart && heart->isVisible() && heart->isEnabled())
+                        QTest::mouseClick(h.window(), Qt::LeftButton, Qt::NoModifier,
+                                          heart->mapToScene(QPointF(heart->width() / 2, heart->height() / 2)).toPoint());
+                }
+                return v.f.fake.count(method, heartPath) == sent;
+            }, 20000);
+        };
+        QVERIFY(clickHeartUntil("DELETE", 1));
+        // The icon turns before the answer comes.
         QVERIFY(h.waitFor([&] {
             return h.property(QStringLiteral("logbook-heart-d00002"), "lineIcon").toString() == "heart";
         }));
-        // The icon turns before the answer comes; a click while the removal is still in
-        // flight is ignored, so click until the next heart is on its way.
-        QVERIFY(h.waitFor([&] {
-            if (v.f.fake.count("PUT", QStringLiteral("/dives/d00002/heart")) < 2)
-                h.click(QStringLiteral("logbook-heart-d00002"));
-            return v.f.fake.count("PUT", QStringLiteral("/dives/d00002/heart")) == 2;
-        }, 20000));
-        QCOMPARE(v.f.fake.count("DELETE", QStringLiteral("/dives/d00002/heart")), 1);
+        QVERIFY(clickHeartUntil("PUT", 2));
+        QCOMPARE(v.f.fake.count("DELETE", heartPath), 1);
         QVERIFY(h.waitForShown(QStringLiteral("snack-bar-text")));
         QCOMPARE(h.text(QStringLiteral("snack-bar-text")), l10n::t("errHeartSave"));
         QVERIFY(h.waitFor([&] {
             return h.property(QStringLiteral("logbook-heart-d00002"), "lineIcon").toString() == "heart";
         }));
+        QCOMPARE(v.f.fake.count("PUT", heartPath), 2);
     }
 
     // The validated seal names the roles (with the switch on), the buddy avatars stop at
