@@ -15,7 +15,8 @@ trap finish EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 # The server writes its display number once it takes connections.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$ready" 2>/dev/null &
+# Its output goes nowhere: a server slow to die must not hold the runner's pipe open.
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$ready" >/dev/null 2>&1 &
 server=$!
 tries=0
 while [ ! -s "$ready" ]; do

@@ -69,9 +69,10 @@ int main(int argc, char *argv[]) {
         return 2;
     }
     const int status = failures == 0 ? 0 : 1;
-#if !defined(PELARVINDE_TEST_WITHOUT_GUI) && !defined(TEST_MAIN_UNDER_ASAN)
-    // Mesa's software rasteriser can fault while the display connection unloads it at the
-    // application's end; every class has reported by then, so the process leaves at once.
+#if !defined(TEST_MAIN_UNDER_ASAN)
+    // Every class has reported by now, so the process leaves at once: Mesa's software
+    // rasteriser can fault while the display connection unloads it at the application's end,
+    // and a library's exit handler that waits on a thread would hold the run up to its time-out.
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(status);
