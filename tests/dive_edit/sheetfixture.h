@@ -7,6 +7,7 @@
 #include "fakeservice.h"
 #include "features/dive_edit/editor/editorsection.h"
 #include "offline/offlineengine.h"
+#include "qmlharness.h"
 #include "settlerequests.h"
 #include "taskwait.h"
 
@@ -29,6 +30,11 @@ struct SheetFixture {
     // The editor's loads and follow-ups that are still on their way get their answers
     // before the client goes: a request cut off half-way would strand its coroutines.
     ~SheetFixture() { settleRequests(); }
+
+    // And before the editor's state goes, where the test's window closes first: an editor
+    // state dropped while one of its lists was still loading has crashed test programs
+    // (a posted event left for a freed object).
+    QmlHarness::SettleRequestsOnClose settleFirst;
 
     // What the dive editor's sections are built with, over this fixture.
     DiveEditorServices editorServices() {

@@ -1,6 +1,7 @@
 #include "qmlharness.h"
 
 #include "rootview.h"
+#include "settlerequests.h"
 #include "theme/apptheme.h"
 #include "theme/themecontroller.h"
 #include "widgets/navigator/appnavigator.h"
@@ -184,6 +185,7 @@ QmlHarness::~QmlHarness() {
     if (m_window->isExposed()) settle();
     m_window.reset();
     flushDeferredDeletes();
+    if (s_settleRequestsOnClose > 0) settleRequests();
 }
 
 QQuickWindow *QmlHarness::window() const {

@@ -53,6 +53,14 @@ public:
     explicit QmlHarness(QSize windowSize = QSize(1280, 800), bool dark = false);
     ~QmlHarness();
     QmlHarness(const QmlHarness &) = delete;
+    // While held, a window that closes first lets the requests on their way get their answers,
+    // so that the screen states a test made before it are still there to take them.
+    struct SettleRequestsOnClose {
+        SettleRequestsOnClose() { ++s_settleRequestsOnClose; }
+        ~SettleRequestsOnClose() { --s_settleRequestsOnClose; }
+        SettleRequestsOnClose(const SettleRequestsOnClose &) = delete;
+        SettleRequestsOnClose &operator=(const SettleRequestsOnClose &) = delete;
+    };
     QmlHarness &operator=(const QmlHarness &) = delete;
 
     // Creates a type of the application's module ("LoginPage") with the given initial
@@ -104,6 +112,7 @@ public:
     QImage grab();
 
 private:
+    static inline int s_settleRequestsOnClose = 0;
     QQuickItem *show(QObject *created);
 
     std::unique_ptr<ThemeController> m_theme;
