@@ -6,6 +6,7 @@
 #include "widgets/globe/globepointmodel.h"
 #include "widgets/globe/globeringimages.h"
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRandomGenerator>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <functional>
 
 namespace {
 
@@ -120,6 +122,48 @@ private Q_SLOTS:
         const auto there = globe.project(20, 150, QSizeF(400, 400));
         const auto back = globe.pick(*there, QSizeF(400, 400));
         QVERIFY(back && std::abs(back->latitude - 20) < 1e-9 && std::abs(back->longitude - 150) < 1e-9);
+    }
+
+    // The tree a screen reader is handed holds the cells drawn and none other: hidden ones
+    // would all stand at one empty spot. A turn swaps which are in it.
+    void onlyTheDrawnCellsAreInTheAccessibilityTree() {
+        GlobeController globe;
+        globe.viewBuilt(400, 400);
+        globe.setBaseRadius(100);
+        QList<GlobePoint> points;
+        for (const auto &[id, lon] : {std::pair{"front-a", 5.0}, {"front-b", 15.0}, {"back-a", 170.0},
+                                       {"back-b", 175.0}, {"back-c", -170.0}}) {
+            GlobePoint p = point(QString::fromLatin1(id), 0, false, 0, lon);
+            p.kind = QStringLiteral("temp");
+            p.label = QString::fromLatin1(id);
+            p.valueText = QStringLiteral("21");
+            p.dotSize = 24;
+            points << p;
+        }
+        globe.replacePoints(points);
+        testing::QmlHarness harness(QSize(400, 400));
+        QVERIFY2(harness.loadData(crowdScene, {{QStringLiteral("controller"), QVariant::fromValue(&globe)},
+                                               {QStringLiteral("layered"), false}}),
+                 qPrintable(harness.error()));
+        harness.settle();
+        if (!QAccessible::isActive()) QAccessible::setActive(true);
+        // Everything in the tree, hidden or not, by the names it carries.
+        const auto inTree = [&] {
+            QStringList names;
+            std::function<void(QAccessibleInterface *, int)> collect = [&](QAccessibleInterface *face, int depth) {
+                if (!face || depth > 100) return;
+                if (const QString name = face->text(QAccessible::Name); !name.isEmpty()) names << name;
+                for (int i = 0; i < face->childCount(); ++i) collect(face->child(i), depth + 1);
+            };
+            collect(QAccessible::queryAccessibleInterface(harness.window()), 0);
+            names.sort();
+            return names;
+        };
+        QCOMPARE(inTree(), (QStringList{QStringLiteral("front-a"), QStringLiteral("front-b")}));
+        globe.turnTo({0, 175}, false);
+        QVERIFY(harness.waitFor([&] { return !inTree().contains(QStringLiteral("front-a")); }));
+        QCOMPARE(inTree(),
+                 (QStringList{QStringLiteral("back-a"), QStringLiteral("back-b"), QStringLiteral("back-c")}));
     }
 
     // A spin moves the views that attached themselves, without a change note per row; a

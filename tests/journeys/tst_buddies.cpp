@@ -117,6 +117,8 @@ private Q_SLOTS:
         // opens thirty years back on today's day, and Escape closes only the picker.
         QVERIFY2(j.press(QStringLiteral("nav-new-buddy")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("buddy-editor-page")), j.why());
+        QVERIFY2(j.waitSteady(QStringLiteral("buddy-editor-page")), j.why());
+        QVERIFY2(j.accessible(QStringLiteral("buddy-editor")), j.why());
         j.shoot(QStringLiteral("buddies-editor"));
         QVERIFY2(j.type(QStringLiteral("buddy-editor-name"), QStringLiteral("Mira Koster")), j.why());
         QCOMPARE(j.text(QStringLiteral("buddy-editor-birthday-value")), l10n::t("notSpecified"));
@@ -167,6 +169,8 @@ private Q_SLOTS:
         QVERIFY2(j.press(QStringLiteral("logbook-tab-buddies")), j.why());
         QVERIFY2(j.press(QStringLiteral("logbook-buddy-link-") + card), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("buddy-link-sheet")), j.why());
+        QVERIFY2(j.waitSteady(QStringLiteral("buddy-link-sheet")), j.why());
+        QVERIFY2(j.accessible(QStringLiteral("buddy-link")), j.why());
         QVERIFY2(j.type(QStringLiteral("buddy-link-email"), pal), j.why());
         j.key(Qt::Key_Return);
         QVERIFY2(j.waitGone(QStringLiteral("buddy-link-sheet")), qPrintable(j.text(QStringLiteral("buddy-link-error"))));

@@ -62,6 +62,8 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(QStringLiteral("more-personal")), j.why());
         QVERIFY2(j.press(QStringLiteral("more-personal")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("personal-page")), j.why());
+        QVERIFY2(j.waitSteady(QStringLiteral("personal-page")), j.why());
+        QVERIFY2(j.accessible(QStringLiteral("dossier")), j.why());
         QVERIFY2(j.waitFor([&] { return j.find(QStringLiteral("personal-save"))->isEnabled(); }), j.why());
         QVERIFY(!j.isShown(QStringLiteral("personal-loading")));
         j.shoot(QStringLiteral("personal-empty"));

@@ -28,6 +28,8 @@ private Q_SLOTS:
 
         QVERIFY2(j.click(QStringLiteral("logbook-dive-") + id), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("edit-dive-page")), j.why());
+        QVERIFY2(j.waitSteady(QStringLiteral("edit-dive-page")), j.why());
+        QVERIFY2(j.accessible(QStringLiteral("dive-editor")), j.why());
         QVERIFY2(j.waitEditorLoaded(), j.why());
         QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("dive-depth")) == QStringLiteral("24.5"); }),
                  qPrintable(j.text(QStringLiteral("dive-depth"))));

@@ -35,6 +35,7 @@ private Q_SLOTS:
         QVERIFY2(j.press(QStringLiteral("more-equipment")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("equipment-page")), j.why());
         QVERIFY2(j.waitSteady(QStringLiteral("personal-equipment-add")), j.why());
+        QVERIFY2(j.accessible(QStringLiteral("equipment")), j.why());
         j.shoot(QStringLiteral("equipment-empty"));
 
         // A new cylinder, typed field by field.

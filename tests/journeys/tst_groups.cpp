@@ -165,6 +165,7 @@ private Q_SLOTS:
         QVERIFY2(pressInList(j, QStringLiteral("group-new")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("create-group-sheet")), j.why());
         QCOMPARE(j.focusedKey(), QStringLiteral("group-name"));
+        QVERIFY2(j.accessible(QStringLiteral("group-create")), j.why());
         j.typeText(QStringLiteral("Reef Club"));
         QVERIFY2(j.type(QStringLiteral("group-tagline"), QStringLiteral("Weekly dives")), j.why());
         j.shoot(QStringLiteral("groups-editor-create"));

@@ -77,6 +77,7 @@ private Q_SLOTS:
         QVERIFY2(j.press(QStringLiteral("dive-profile-open")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("dive-profile-viewer")), j.why());
         QVERIFY2(j.waitGone(QStringLiteral("dive-profile-loading"), 20'000), j.why());
+        QVERIFY2(j.accessible(QStringLiteral("import-profile")), j.why());
         QVERIFY2(j.waitFor([&] {
             QQuickItem *chart =
                 j.findIn(QStringLiteral("dive-profile-viewer"), QStringLiteral("dive-profile-chart"));

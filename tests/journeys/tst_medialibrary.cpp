@@ -101,6 +101,8 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(QStringLiteral("more-new-media")), j.why());
         QVERIFY2(j.press(QStringLiteral("more-new-media")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("new-media-page")), j.why());
+        QVERIFY2(j.waitSteady(QStringLiteral("new-media-page")), j.why());
+        QVERIFY2(j.accessible(QStringLiteral("media-library")), j.why());
         QCOMPARE(j.text(QStringLiteral("media-editor-exif")), UiCopy::t(QStringLiteral("pickFileForExif")));
         j.platform.fileDialogs.nextOpen << QStringList{photo};
         QVERIFY2(j.press(QStringLiteral("media-editor-pick")), j.why());

@@ -111,6 +111,8 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(QStringLiteral("more-print")), j.why());
         QVERIFY2(j.press(QStringLiteral("more-print")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("print-wizard-page")), j.why());
+        QVERIFY2(j.waitSteady(QStringLiteral("print-wizard-page")), j.why());
+        QVERIFY2(j.accessible(QStringLiteral("print-wizard")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("print-preview")), j.why());
         QVERIFY2(j.waitFor([&] { return j.shownText(QStringLiteral("print-scope-all")).contains(QStringLiteral("2 dives")); }),
                  qPrintable(j.shownText(QStringLiteral("print-scope-all"))));

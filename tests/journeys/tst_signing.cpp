@@ -73,6 +73,8 @@ private Q_SLOTS:
         QVERIFY2(j.press(QStringLiteral("paste-validation-submit")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("confirm-validation-sheet")),
                  qPrintable(j.text(QStringLiteral("paste-validation-error"))));
+        QVERIFY2(j.waitSteady(QStringLiteral("confirm-validation-sheet")), j.why());
+        QVERIFY2(j.accessible(QStringLiteral("signing")), j.why());
         QCOMPARE(j.text(QStringLiteral("confirm-validation-fact-duration")), QStringLiteral("45 min"));
         QVERIFY2(j.type(QStringLiteral("validation-remark"), QStringLiteral("Great dive")), j.why());
         // The owner's avatar sits beside the title, not over the facts under it.

@@ -78,6 +78,8 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(QStringLiteral("notice-banner")), j.why());
         QVERIFY2(j.press(QStringLiteral("notice-open-buddies")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("trip-moment-page")), j.why());
+        QVERIFY2(j.waitSteady(QStringLiteral("trip-moment-page")), j.why());
+        QVERIFY2(j.accessible(QStringLiteral("trip-moment")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("trip-moment-comment-") + said.id), j.why());
         QVERIFY(j.shownText(QStringLiteral("trip-moment-comment-") + said.id).contains(QStringLiteral("What a dive!")));
         QVERIFY(j.isShown(QStringLiteral("trip-moment-open-dive")));
@@ -100,6 +102,8 @@ private Q_SLOTS:
 
         // The dossier: its figures, one day, the first dive's row.
         QVERIFY2(j.waitShown(QStringLiteral("trip-dossier-page")), j.why());
+        QVERIFY2(j.waitSteady(QStringLiteral("trip-dossier-page")), j.why());
+        QVERIFY2(j.accessible(QStringLiteral("trip-dossier")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("trip-journal-moment-") + first), j.why());
         QCOMPARE(j.text(QStringLiteral("trip-dossier-name")), QStringLiteral("Zeeland week"));
         QCOMPARE(j.text(QStringLiteral("trip-dossier-dives")),

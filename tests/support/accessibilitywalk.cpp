@@ -96,14 +96,16 @@ bool under(QQuickItem *item, QQuickItem *ancestor) {
 struct Walker {
     QStringList faults;
     QQuickItem *route = nullptr;
-    QQuickItem *navigatorLayer = nullptr;
     QQuickItem *overlay = nullptr;
+    // What the navigator's host draws after its routes (the snack bars).
+    QList<QQuickItem *> overRoutes;
 
     void add(const QString &kind, QAccessibleInterface *face) { faults << kind + QLatin1Char(' ') + describe(face); }
 
     // The part of the window that a popup or the top route draws over everything else.
     bool aboveAll(QQuickItem *item) const {
-        return !route || under(item, route) || (overlay && under(item, overlay));
+        return !route || under(item, route) || (overlay && under(item, overlay)) ||
+               std::any_of(overRoutes.begin(), overRoutes.end(), [&](QQuickItem *over) { return under(item, over); });
     }
 
     void visit(QAccessibleInterface *face, int depth) {
@@ -116,7 +118,7 @@ struct Walker {
                 add(QStringLiteral("unseen"), face);
                 return;
             }
-            if (route && !aboveAll(item) && (under(item, navigatorLayer) || !under(route, item))) {
+            if (route && !aboveAll(item) && !under(route, item)) {
                 add(QStringLiteral("behind-sheet"), face);
                 return;
             }
@@ -134,17 +136,26 @@ struct Walker {
             if (item->property("checkable").toBool() && !state.checkable) add(QStringLiteral("no-checked-state"), face);
         }
         QHash<QString, int> named;
+        QHash<QString, int> placed;
         const int count = face->childCount();
         for (int i = 0; i < count; ++i) {
             QAccessibleInterface *child = face->child(i);
             if (!child || child->state().invisible) continue;
             const QString childName = child->text(QAccessible::Name).trimmed();
             auto *childItem = qobject_cast<QQuickItem *>(child->object());
-            if (!childName.isEmpty() && childItem && seen(childItem) && aboveAll(childItem) &&
-                child->role() != QAccessible::StaticText) {
+            const bool shown = childItem && seen(childItem) && aboveAll(childItem);
+            // Objects heard where nothing of them is drawn: many siblings at one rectangle (views
+            // parked at one spot), or a named or focusable one without any area.
+            const QRect rect = child->rect();
+            const QString at =
+                QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+            if (shown && ++placed[at] == 3) add(QStringLiteral("stacked"), child);
+            if (!childName.isEmpty() && shown && child->role() != QAccessible::StaticText) {
                 const QString slot = QString::number(int(child->role())) + QLatin1Char(':') + childName;
                 if (++named[slot] == 2) add(QStringLiteral("same-name"), child);
             }
+            if (shown && (!childName.isEmpty() || child->state().focusable) && rect.isEmpty())
+                add(QStringLiteral("no-area"), child);
             visit(child, depth + 1);
         }
     }
@@ -164,7 +175,12 @@ AccessibilityWalk walkAccessibility(QQuickWindow *window, int tabPresses) {
     if (!QAccessible::isActive()) QAccessible::setActive(true);
     Walker walker;
     walker.route = coveringRoute();
-    if (AppNavigator *navigator = AppNavigator::current()) walker.navigatorLayer = navigator->layer();
+    if (AppNavigator *navigator = AppNavigator::current(); navigator && navigator->layer()) {
+        QQuickItem *layer = navigator->layer();
+        const QList<QQuickItem *> siblings = layer->parentItem() ? layer->parentItem()->childItems() : QList<QQuickItem *>();
+        for (qsizetype i = siblings.indexOf(layer) + 1; i > 0 && i < siblings.size(); ++i)
+            if (siblings[i]->z() >= layer->z()) walker.overRoutes << siblings[i];
+    }
     for (QObject *child : window->contentItem()->parent()->children())
         if (child->inherits("QQuickOverlay")) walker.overlay = qobject_cast<QQuickItem *>(child);
     walker.visit(QAccessible::queryAccessibleInterface(window), 0);

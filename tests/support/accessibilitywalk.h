@@ -14,6 +14,8 @@ namespace testing {
 //   "no-press KEY": a clickable object that the interface cannot press;
 //   "no-checked-state KEY": a checkable choice whose checked state does not reach the interface;
 //   "same-name KEY": a sibling of the same role carries the same name;
+//   "no-area KEY": named or focusable, yet exposed with an empty rectangle;
+//   "stacked KEY": the third of the siblings (or more) exposed at one and the same rectangle;
 //   "unseen KEY": exposed while nothing of it is seen (transparent);
 //   "behind-sheet KEY": exposed while an open sheet or page covers it;
 //   "tab-outside KEY": reached by Tab outside the window, the view not scrolled to it.

@@ -12,11 +12,13 @@
 #include "widgets/sheets/editorsheet.h"
 #include "widgets/suggest/operatoradopt.h"
 
+#include <QAccessible>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -121,6 +123,52 @@ private Q_SLOTS:
             QCOMPARE(next.value->value().has_value(), how == QLatin1String("save"));
             QVERIFY(harness.waitFor([&] { return navigator.depth() == 0; }));
         }
+    }
+
+    // A screen reader reads the top route alone: what it covers stays drawn but leaves the
+    // accessibility tree, and each layer comes back as the routes over it close.
+    void whatARouteCoversLeavesTheAccessibilityTree() {
+        testing::QmlHarness harness(QSize(800, 600));
+        AppNavigator navigator;
+        QVERIFY(harness.hostNavigator(&navigator, "Rectangle { objectName: 'base-probe'; width: 80; height: 40;"
+                                                  " Accessible.role: Accessible.Button;"
+                                                  " Accessible.name: 'Under the routes' }"));
+        if (!QAccessible::isActive()) QAccessible::setActive(true);
+        const auto exposed = [&](const QString &key) {
+            QQuickItem *item = harness.find(key);
+            std::function<bool(QAccessibleInterface *, int)> reach = [&](QAccessibleInterface *face, int depth) {
+                if (!face || depth > 100 || face->state().invisible) return false;
+                if (face->object() == item) return true;
+                for (int i = 0; i < face->childCount(); ++i)
+                    if (reach(face->child(i), depth + 1)) return true;
+                return false;
+            };
+            return item && reach(QAccessible::queryAccessibleInterface(harness.window()), 0);
+        };
+        QVERIFY(exposed(QStringLiteral("base-probe")));
+
+        auto below = testing::startViewTask(
+            showEditorStepUnsavedDialog(QStringLiteral("diveStepUnsavedBody"), QStringLiteral("dive")));
+        QVERIFY(harness.waitForShown(QStringLiteral("dive-step-unsaved")));
+        QVERIFY(exposed(QStringLiteral("dive-step-save")));
+        QVERIFY(!exposed(QStringLiteral("base-probe")));
+        QVERIFY(harness.find(QStringLiteral("base-probe"))->isVisible());
+
+        auto above = testing::startViewTask(
+            showEditorStepUnsavedDialog(QStringLiteral("siteStepUnsavedBody"), QStringLiteral("site")));
+        QVERIFY(harness.waitForShown(QStringLiteral("site-step-unsaved")));
+        QVERIFY(exposed(QStringLiteral("site-step-save")));
+        QVERIFY(!exposed(QStringLiteral("dive-step-save")));
+        QVERIFY(!exposed(QStringLiteral("base-probe")));
+
+        harness.press(Qt::Key_Escape);
+        QVERIFY(harness.waitFor([&] { return *above.done; }));
+        QVERIFY(harness.waitFor([&] { return exposed(QStringLiteral("dive-step-save")); }));
+        QVERIFY(!exposed(QStringLiteral("base-probe")));
+
+        harness.press(Qt::Key_Escape);
+        QVERIFY(harness.waitFor([&] { return *below.done; }));
+        QVERIFY(harness.waitFor([&] { return exposed(QStringLiteral("base-probe")); }));
     }
 
     // Script garbage waits for an allocation that finds no room, which comes in the middle of

@@ -212,6 +212,8 @@ Rectangle {
                         SatelliteChip {
                             objectName: "print-map-off"
                             label: Copy.t("none")
+                            // Heard apart from the photos' "None" beside it.
+                            Accessible.name: Copy.t("map") + ": " + label
                             selected: page.state.mapStyle === "off"
                             onTapped: page.state.chooseMapStyle("off")
                         }

@@ -56,6 +56,9 @@ Item {
     enabled: pointShown
     Accessible.role: Accessible.Button
     Accessible.name: pointLabel
+    // A cell not drawn (on the far side, in a cluster, off the view) leaves the tree with its
+    // texts: hidden, Qt would still list them all at one empty spot.
+    Accessible.ignored: !visible
     Accessible.onPressAction: if (isSite) cell.tapped(pointKey)
 
     onPointSelectedChanged: syncPulse()
@@ -164,6 +167,7 @@ Item {
             textFormat: Text.PlainText
             anchors.centerIn: parent
             text: cell.pointBadge
+            Accessible.ignored: !visible
             color: AppTheme.onMedia
             font.pixelSize: 10
             font.bold: true
@@ -182,6 +186,7 @@ Item {
             textFormat: Text.PlainText
             anchors.centerIn: parent
             text: cell.pointValue
+            Accessible.ignored: !visible
             color: AppTheme.onMedia
             font.pixelSize: 10
             font.bold: true

@@ -13,12 +13,20 @@ FocusScope {
 
     focus: true
 
-    Item {
-        id: base
+    // A screen reader reads the top route alone: what lies below it leaves the tree.
+    AccessibleCover {
         objectName: "navigator-base"
         anchors.fill: parent
         enabled: !host.navigator || host.navigator.depth === 0
+        covered: !enabled
         focus: true
+        Accessible.role: Accessible.Pane
+
+        Item {
+            id: base
+            anchors.fill: parent
+            Accessible.role: Accessible.Pane
+        }
     }
 
     Item {

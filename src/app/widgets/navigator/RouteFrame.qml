@@ -46,72 +46,84 @@ FocusScope {
     }
     readonly property bool barrierHasHole: barrierHole.width > 0
 
-    Rectangle {
-        id: barrier
-        objectName: "route-barrier"
+    // Under the top route the frame's view stays drawn but leaves the accessibility tree.
+    AccessibleCover {
         anchors.fill: parent
-        readonly property color shade: frame.route ? frame.route.barrierColor : "transparent"
-        color: frame.barrierHasHole ? "transparent" : shade
-        visible: frame.route !== null && (frame.route.modal || frame.route.barrierColor.a > 0)
+        covered: frame.route !== null && !frame.route.current
+        Accessible.role: Accessible.Pane
 
-        // The barrier round the hole: above, below, left and right of it.
-        Rectangle {
-            visible: frame.barrierHasHole
-            width: barrier.width
-            height: frame.barrierHole.y
-            color: barrier.shade
-        }
-        Rectangle {
-            visible: frame.barrierHasHole
-            y: frame.barrierHole.y + frame.barrierHole.height
-            width: barrier.width
-            height: barrier.height - y
-            color: barrier.shade
-        }
-        Rectangle {
-            visible: frame.barrierHasHole
-            y: frame.barrierHole.y
-            width: frame.barrierHole.x
-            height: frame.barrierHole.height
-            color: barrier.shade
-        }
-        Rectangle {
-            visible: frame.barrierHasHole
-            x: frame.barrierHole.x + frame.barrierHole.width
-            y: frame.barrierHole.y
-            width: barrier.width - x
-            height: frame.barrierHole.height
-            color: barrier.shade
-        }
-
-        MouseArea {
+        Item {
             anchors.fill: parent
-            enabled: parent.visible
-            acceptedButtons: Qt.AllButtons
-            onClicked: frame.route.dismissFromBarrier()
-            onWheel: wheel => wheel.accepted = true
-        }
-    }
+            Accessible.role: Accessible.Pane
 
-    Item {
-        id: slot
-        objectName: "route-slot"
-        width: frame.fills ? frame.width
-             : frame.route && frame.route.kind === NavigatorRoute.Sheet
-               ? Math.min(frame.width, frame.route.maxWidth > 0 ? frame.route.maxWidth : frame.width)
-               : (frame.view ? frame.view.width : 0)
-        height: frame.fills ? frame.height : (frame.view ? frame.view.height : 0)
-        x: (frame.width - width) / 2
-        y: frame.fills ? 0
-         : frame.route && frame.route.kind === NavigatorRoute.Sheet ? frame.height - height
-         : height <= frame.height - frame.topInset ? frame.topInset + (frame.height - frame.topInset - height) / 2
-         : Math.max(0, frame.height - height)
+            Rectangle {
+                id: barrier
+                objectName: "route-barrier"
+                anchors.fill: parent
+                readonly property color shade: frame.route ? frame.route.barrierColor : "transparent"
+                color: frame.barrierHasHole ? "transparent" : shade
+                visible: frame.route !== null && (frame.route.modal || frame.route.barrierColor.a > 0)
 
-        // Clicks on the view's own background stay with it instead of reaching the barrier.
-        MouseArea {
-            anchors.fill: parent
-            acceptedButtons: Qt.AllButtons
-            onWheel: wheel => wheel.accepted = true
+                // The barrier round the hole: above, below, left and right of it.
+                Rectangle {
+                    visible: frame.barrierHasHole
+                    width: barrier.width
+                    height: frame.barrierHole.y
+                    color: barrier.shade
+                }
+                Rectangle {
+                    visible: frame.barrierHasHole
+                    y: frame.barrierHole.y + frame.barrierHole.height
+                    width: barrier.width
+                    height: barrier.height - y
+                    color: barrier.shade
+                }
+                Rectangle {
+                    visible: frame.barrierHasHole
+                    y: frame.barrierHole.y
+                    width: frame.barrierHole.x
+                    height: frame.barrierHole.height
+                    color: barrier.shade
+                }
+                Rectangle {
+                    visible: frame.barrierHasHole
+                    x: frame.barrierHole.x + frame.barrierHole.width
+                    y: frame.barrierHole.y
+                    width: barrier.width - x
+                    height: frame.barrierHole.height
+                    color: barrier.shade
+                }
+
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: parent.visible
+                    acceptedButtons: Qt.AllButtons
+                    onClicked: frame.route.dismissFromBarrier()
+                    onWheel: wheel => wheel.accepted = true
+                }
+            }
+
+            Item {
+                id: slot
+                objectName: "route-slot"
+                width: frame.fills ? frame.width
+                     : frame.route && frame.route.kind === NavigatorRoute.Sheet
+                       ? Math.min(frame.width, frame.route.maxWidth > 0 ? frame.route.maxWidth : frame.width)
+                       : (frame.view ? frame.view.width : 0)
+                height: frame.fills ? frame.height : (frame.view ? frame.view.height : 0)
+                x: (frame.width - width) / 2
+                y: frame.fills ? 0
+                 : frame.route && frame.route.kind === NavigatorRoute.Sheet ? frame.height - height
+                 : height <= frame.height - frame.topInset ? frame.topInset + (frame.height - frame.topInset - height) / 2
+                 : Math.max(0, frame.height - height)
+
+                // Clicks on the view's own background stay with it instead of reaching the barrier.
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.AllButtons
+                    onWheel: wheel => wheel.accepted = true
+                }
+            }
         }
     }
 

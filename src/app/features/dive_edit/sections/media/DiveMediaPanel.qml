@@ -182,9 +182,9 @@ FocusScope {
                     visible: section.media.showArrows
                     variant: "outlined"
                     text: "\u2039"
-                    Accessible.name: Copy.t("mediaPrev")
+                    Accessible.name: Copy.t("mediaStepPrevTip")
                     ToolTip.visible: hovered
-                    ToolTip.text: Copy.t("mediaPrev")
+                    ToolTip.text: Copy.t("mediaStepPrevTip")
                     enabled: section.media.stagedIndex > 0
                     onClicked: section.media.stepStage(-1)
                 }
@@ -193,9 +193,9 @@ FocusScope {
                     visible: section.media.showArrows
                     variant: "outlined"
                     text: "\u203A"
-                    Accessible.name: Copy.t("mediaNext")
+                    Accessible.name: Copy.t("mediaStepNextTip")
                     ToolTip.visible: hovered
-                    ToolTip.text: Copy.t("mediaNext")
+                    ToolTip.text: Copy.t("mediaStepNextTip")
                     enabled: section.media.stagedIndex < section.media.total - 1
                     onClicked: section.media.stepStage(1)
                 }
