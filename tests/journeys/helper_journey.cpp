@@ -61,6 +61,45 @@ void collectTexts(QQuickItem *item, QList<QPair<QPointF, QString>> &texts) {
         collectTexts(child, texts);
 }
 
+// The texts shown cut short: elided, spilling past their own width, or cut by the nearest
+// ancestor that clips. Written beside the pictures, so the lists of two scales or two window
+// sizes can be set side by side.
+void collectCutTexts(QQuickItem *item, QStringList &cuts) {
+    if (!item || !item->isVisible() || item->opacity() <= 0) return;
+    if (item->inherits("QQuickText")) {
+        const QString text = item->property("text").toString().simplified();
+        if (!text.isEmpty() && item->width() > 0 && item->height() > 0) {
+            QString key;
+            for (const QQuickItem *at = item; at && key.isEmpty(); at = at->parentItem())
+                key = at->objectName();
+            QStringList how;
+            if (item->property("truncated").toBool()) how << QStringLiteral("elided");
+            const qreal spill = item->property("contentWidth").toReal() - item->width();
+            if (spill > 1) how << QStringLiteral("spills %1").arg(qRound(spill));
+            const QRectF drawn =
+                item->mapRectToScene(QRectF(0, 0, std::max(item->width(), item->property("contentWidth").toReal()),
+                                            item->height()));
+            // A list scrolls its rows past its top and bottom edges: only a side cuts them.
+            for (const QQuickItem *at = item->parentItem(); at; at = at->parentItem()) {
+                if (!at->clip()) continue;
+                const QRectF box = at->mapRectToScene(at->boundingRect());
+                const bool scrolls = at->inherits("QQuickFlickable");
+                const bool side = drawn.left() < box.left() - 1 || drawn.right() > box.right() + 1;
+                const bool end = drawn.top() < box.top() - 1 || drawn.bottom() > box.bottom() + 1;
+                if (drawn.intersects(box) && (side || (end && !scrolls)))
+                    how << QStringLiteral("cut by %1").arg(at->objectName().isEmpty()
+                                                                 ? QString::fromLatin1(at->metaObject()->className())
+                                                                 : at->objectName());
+                break;
+            }
+            if (!how.isEmpty())
+                cuts << QStringLiteral("%1 | %2 | %3").arg(key, text.left(60), how.join(QStringLiteral(", ")));
+        }
+    }
+    for (QQuickItem *child : item->childItems())
+        collectCutTexts(child, cuts);
+}
+
 } // namespace
 
 Journey::Journey()
@@ -520,6 +559,11 @@ void Journey::shoot(const QString &name) {
     }
     theme->setMode(before);
     wait(200);
+    QStringList cuts;
+    collectCutTexts(window()->contentItem(), cuts);
+    QFile list(QDir(dir).filePath(QStringLiteral("journey-%1-cut.txt").arg(name)));
+    if (list.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        list.write(cuts.join(QLatin1Char('\n')).toUtf8() + '\n');
 }
 
 const char *Journey::why() const {

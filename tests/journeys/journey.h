@@ -133,7 +133,8 @@ public:
     bool accessible(const QString &screen, int tabPresses = 60);
     QStringList tabPath(const QString &screen) const { return m_tabPaths.value(screen); }
 
-    // With PELARVINDE_SHOTS=DIR: the window as it is now, light and dark.
+    // With PELARVINDE_SHOTS=DIR: the window as it is now, light and dark, and the texts it
+    // shows cut short (journey-NAME-cut.txt, one "key | text | how" a line).
     void shoot(const QString &name);
     // What went wrong last, for a failure's message.
     QString problem() const { return m_problem; }

@@ -14,9 +14,12 @@ finish() {
 trap finish EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
+# PELARVINDE_DISPLAY_SIZE (WxH, in pixels) gives a larger screen, for a window drawn at a
+# scale above 1 that would not fit on the usual one.
+size=${PELARVINDE_DISPLAY_SIZE:-1600x1000}
 # The server writes its display number once it takes connections.
 # Its output goes nowhere: a server slow to die must not hold the runner's pipe open.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$ready" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$ready" >/dev/null 2>&1 &
 server=$!
 tries=0
 while [ ! -s "$ready" ]; do
