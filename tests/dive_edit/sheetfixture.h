@@ -31,9 +31,8 @@ struct SheetFixture {
     // before the client goes: a request cut off half-way would strand its coroutines.
     ~SheetFixture() { settleRequests(); }
 
-    // And before the editor's state goes, where the test's window closes first: an editor
-    // state dropped while one of its lists was still loading has crashed test programs
-    // (a posted event left for a freed object).
+    // And before the test's window closes: an editor torn down while one of its lists was
+    // still loading has crashed test programs (a posted event left for a freed object).
     QmlHarness::SettleRequestsOnClose settleFirst;
 
     // What the dive editor's sections are built with, over this fixture.

@@ -9,6 +9,7 @@
 #include "features/groups/home/groupcrossscreens.h"
 #include "features/groups/home/grouphomepagestate.h"
 #include "l10n/uicopy.h"
+#include "framewait.h"
 #include "testregistry.h"
 
 #include <QDir>
@@ -62,7 +63,7 @@ private Q_SLOTS:
         serveGroupPage(f.fake);
         QStringList chats;
         bool pageDrawnFirst = false;
-        QSignalSpy frames(f.harness.window(), &QQuickWindow::frameSwapped);
+        testing::FrameCounter frames(f.harness.window());
         GroupCrossScreens cross;
         cross.chat = [&](Session, GroupChatTarget target, QString groupId) -> QCoro::Task<> {
             pageDrawnFirst = f.harness.find(QStringLiteral("group-home-page")) && frames.count() > 0;

@@ -4,6 +4,7 @@
 #include "api/httppelarvindeapi.h"
 #include "api/sitewrites.h"
 #include "apprun.h"
+#include "framewait.h"
 #include "qmlharness.h"
 #include "root/pelarvindeappstate.h"
 #include "taskwait.h"
@@ -418,7 +419,7 @@ bool Journey::click(const QString &key) {
     if (!item) return false;
     // A hand clicks what the window has drawn: a control that has just appeared is only
     // laid out by the next frame, and before that it may lie on top of its neighbour.
-    QSignalSpy drawn(window(), &QQuickWindow::frameSwapped);
+    testing::FrameCounter drawn(window());
     window()->update();
     drawn.wait(200);
     item = actionable(key);

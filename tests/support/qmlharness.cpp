@@ -1,5 +1,6 @@
 #include "qmlharness.h"
 
+#include "framewait.h"
 #include "rootview.h"
 #include "settlerequests.h"
 #include "theme/apptheme.h"
@@ -106,7 +107,7 @@ int seeThroughPixels(QQuickItem *item, const QRectF &area) {
     QQmlEngine *engine = item ? qmlEngine(item) : nullptr;
     if (!window || !engine || !item->parentItem()) return -1;
     const auto drawn = [window] {
-        QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+        FrameCounter swapped(window);
         window->update();
         swapped.wait(500);
         return window->grabWindow();
@@ -180,12 +181,12 @@ QmlHarness::~QmlHarness() {
     // The view goes before the window it is drawn in, and both before the engine. One more
     // frame lets the scene graph free what the view's items handed it (textures, nodes,
     // cleanup jobs) while it still can; what was left to deleteLater goes before the engine.
+    if (s_settleRequestsOnClose > 0) settleRequests();
     delete m_root;
     m_root = nullptr;
     if (m_window->isExposed()) settle();
     m_window.reset();
     flushDeferredDeletes();
-    if (s_settleRequestsOnClose > 0) settleRequests();
 }
 
 QQuickWindow *QmlHarness::window() const {
@@ -262,7 +263,7 @@ QVariant QmlHarness::property(const QString &key, const char *name) const {
 }
 
 void QmlHarness::settle() {
-    QSignalSpy drawn(m_window.get(), &QQuickWindow::frameSwapped);
+    FrameCounter drawn(m_window.get());
     m_window->update();
     // A shown window always draws the frame asked for, though OpenGL under a loaded machine
     // may take a good part of a second; a hidden one draws none.

@@ -53,8 +53,8 @@ public:
     explicit QmlHarness(QSize windowSize = QSize(1280, 800), bool dark = false);
     ~QmlHarness();
     QmlHarness(const QmlHarness &) = delete;
-    // While held, a window that closes first lets the requests on their way get their answers,
-    // so that the screen states a test made before it are still there to take them.
+    // While held, a window about to close first lets the requests on their way get their
+    // answers, while the view and the screen states it shows are still there to take them.
     struct SettleRequestsOnClose {
         SettleRequestsOnClose() { ++s_settleRequestsOnClose; }
         ~SettleRequestsOnClose() { --s_settleRequestsOnClose; }
