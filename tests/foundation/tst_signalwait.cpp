@@ -3,6 +3,7 @@
 #include "testregistry.h"
 
 #include <QPointer>
+#include <QThread>
 
 namespace {
 
@@ -16,6 +17,7 @@ Q_SIGNALS:
 
 struct Outcome {
     bool resumed = false;
+    int resumes = 0;
     bool emitted = false;
     int value = 0;
     QString text;
@@ -28,6 +30,14 @@ QCoro::Task<> waitFired(Sender *sender, std::shared_ptr<Outcome> outcome) {
     outcome->emitted = true;
     outcome->value = std::get<0>(*got);
     outcome->text = std::get<1>(*got);
+}
+
+QCoro::Task<> waitFiredFor(Sender *sender, std::chrono::milliseconds timeout, std::shared_ptr<Outcome> outcome) {
+    const auto got = co_await platform::nextSignal(sender, &Sender::fired, timeout);
+    outcome->resumed = true;
+    ++outcome->resumes;
+    outcome->emitted = got.has_value();
+    if (got) outcome->value = std::get<0>(*got);
 }
 
 QCoro::Task<> waitGone(QObject *object, std::shared_ptr<Outcome> outcome) {
@@ -90,6 +100,35 @@ private Q_SLOTS:
         runDetached(waitFired(nullptr, none), "waiting");
         QVERIFY(none->resumed);
         QVERIFY(!none->emitted);
+    }
+
+    // A timed wait resumes once: with the emission, or with nothing when the time passes;
+    // an emission queued just before the time-out never reaches the ended wait (the
+    // coroutine's frame is gone by then).
+    void aTimedWaitResumesOnce_data() {
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<bool>("fire");
+        QTest::addColumn<int>("sleepMs"); // after the emission, before the loop runs
+        QTest::newRow("emitted in time") << 10000 << true << 0;
+        QTest::newRow("time passed") << 1 << false << 0;
+        QTest::newRow("emitted, then the time passed") << 1 << true << 30;
+    }
+    void aTimedWaitResumesOnce() {
+        QFETCH(int, timeoutMs);
+        QFETCH(bool, fire);
+        QFETCH(int, sleepMs);
+        Sender sender;
+        auto outcome = std::make_shared<Outcome>();
+        runDetached(waitFiredFor(&sender, std::chrono::milliseconds(timeoutMs), outcome), "waiting");
+        if (fire) sender.fire(5, QStringLiteral("five"));
+        QThread::msleep(static_cast<unsigned long>(sleepMs));
+        QTRY_VERIFY(outcome->resumed);
+        if (timeoutMs > 1000) QVERIFY(outcome->emitted);
+        if (!fire) QVERIFY(!outcome->emitted);
+        sender.fire(6, QStringLiteral("six"));
+        QTest::qWait(50);
+        QCOMPARE(outcome->resumes, 1);
+        if (outcome->emitted) QCOMPARE(outcome->value, 5);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "data/jsonparse.h"
 #include "data/libdcdump.h"
 #include "l10n/uicopy.h"
+#include "platform/signalwait.h"
 #include <nlohmann/json.hpp>
 
 #include <QCoreApplication>
@@ -14,8 +15,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryFile>
-#include <qcoro/qcoroprocess.h>
-#include <qcoro/qcorosignal.h>
 
 namespace {
 
@@ -206,13 +205,15 @@ QCoro::Task<IoLiveComputerScanner::Started> IoLiveComputerScanner::run(QString p
     // Waiting for "started" alone would sit out a long time-out when the program cannot
     // start at all; the state tells either way.
     while (process.state() == QProcess::Starting)
-        co_await qCoro(&process, &QProcess::stateChanged);
+        co_await platform::nextSignal(&process, &QProcess::stateChanged);
     if (process.state() != QProcess::Running) co_return Started{std::nullopt, process.errorString()};
     process.closeWriteChannel();
-    const bool finished = co_await qCoro(process).waitForFinished(m_timeout);
+    const bool finished = process.state() == QProcess::NotRunning ||
+                          (co_await platform::nextSignal(&process, &QProcess::finished, m_timeout)).has_value();
     if (!finished && process.state() != QProcess::NotRunning) {
         process.kill();
-        co_await qCoro(process).waitForFinished(std::chrono::seconds(5));
+        if (process.state() != QProcess::NotRunning)
+            co_await platform::nextSignal(&process, &QProcess::finished, std::chrono::seconds(5));
         throw DiveComputerError(parserTimedOut());
     }
     ParserResult result;

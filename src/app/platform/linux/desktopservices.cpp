@@ -9,8 +9,6 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QProcess>
-#include <qcoro/qcoroprocess.h>
-#include <qcoro/qcorosignal.h>
 
 namespace platform {
 
@@ -55,14 +53,16 @@ QCoro::Task<bool> DesktopUrlOpener::hand(QString argument) {
     // A program that cannot start is reported from the event loop; QCoro's wait for the
     // start would sit out its whole time-out before it saw that.
     while (process->state() == QProcess::Starting)
-        co_await qCoro(process, &QProcess::stateChanged);
+        co_await platform::nextSignal(process, &QProcess::stateChanged);
     if (process->state() != QProcess::Running) {
         qDebug().noquote() << "link not opened:" << m_program
                            << "could not be started:" << process->errorString();
         process->deleteLater();
         co_return false;
     }
-    const bool finished = co_await qCoro(process).waitForFinished(m_graceMs);
+    const bool finished =
+        process->state() == QProcess::NotRunning ||
+        (co_await platform::nextSignal(process, &QProcess::finished, std::chrono::milliseconds(m_graceMs))).has_value();
     if (!finished) {
         // Let the handler run on; the process object goes when it ends.
         QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
