@@ -38,13 +38,15 @@ configure_and_build() { # build-dir build-type [extra cmake args]
 
 # The sanitized tree: the layers below the views, the few screen states their tests drive
 # and the local service, built with clang under AddressSanitizer and UndefinedBehaviorSanitizer
-# at -O1, with the tests of those layers and the fuzzing harnesses, which link the same
-# objects (the code the harnesses reach carries libFuzzer's coverage counters).
+# with the tests of those layers and the fuzzing harnesses, which link the same objects (the
+# code the harnesses reach carries libFuzzer's coverage counters). Unoptimised: the build is
+# most of the run's cost; at -O1 it took 40 % more processor time, which the faster suite
+# won back only by a third.
 sanitized_dir="$root/build/sanitize"
 sanitized_areas=(foundation api auth data offline records l10n localservice location updates media)
 configure_sanitized() {
   cmake -S "$root" -B "$sanitized_dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Debug \
-    "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DPELARVINDE_COMPRESS_DEBUG=ON "${batch_options[@]}" \
+    "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1" -DPELARVINDE_COMPRESS_DEBUG=ON "${batch_options[@]}" \
     -DPELARVINDE_SANITIZE=ON -DPELARVINDE_FUZZ=ON -DPELARVINDE_VIEWS=OFF -DPELARVINDE_BUILD_BENCH=OFF \
     "-DPELARVINDE_TEST_AREAS=$(IFS=';'; echo "${sanitized_areas[*]}")" >/dev/null
 }
