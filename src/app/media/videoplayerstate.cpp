@@ -1,11 +1,10 @@
 #include "media/videoplayerstate.h"
 #include "platform/detached.h"
+#include "platform/signalwait.h"
 
 #include "api/media/mediaurls.h"
 #include "api/media/videofilecache.h"
 #include "media/previewvideos.h"
-
-#include <qcoro/qcorosignal.h>
 
 // What one try at a playback made: a playback ready to play, or none when it would not play.
 struct VideoOpened {
@@ -63,7 +62,7 @@ QCoro::Task<VideoOpened> openAt(VideoPlace place, VideoPlaybackFactory make,
     candidate->open(url, place.headers);
     if (candidate->status() == VideoPlayback::Status::preparing) {
         VideoPlayback *waiting = candidate.get();
-        (void)co_await qCoro(waiting, &VideoPlayback::settled, timeout);
+        (void)co_await platform::nextSignal(waiting, &VideoPlayback::settled, timeout);
     }
     if (candidate->status() == VideoPlayback::Status::prepared && candidate->errorDescription().isEmpty())
         out.playback = std::move(candidate);
