@@ -437,6 +437,20 @@ bool Journey::press(const QString &key) {
     return true;
 }
 
+bool Journey::openMore(By by) {
+    const QString rail = QStringLiteral("nav-more");
+    const QString top = QStringLiteral("top-more");
+    if (!waitFor([&] { return isShown(rail) || isShown(top); })) {
+        m_problem = QStringLiteral("neither nav-more nor top-more is shown; the focus is on ") + focusedKey();
+        return false;
+    }
+    const QString more = isShown(rail) ? rail : top;
+    if (!(by == By::Mouse ? click(more) : press(more))) return false;
+    if (waitShown(QStringLiteral("more-sheet"))) return true;
+    m_problem = more + QStringLiteral(" did not open the more sheet; the focus is on ") + focusedKey();
+    return false;
+}
+
 bool Journey::type(const QString &key, const QString &text) {
     QQuickItem *item = actionable(key);
     if (!item) return false;

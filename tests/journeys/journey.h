@@ -99,6 +99,7 @@ public:
     // These act on a control once it is shown and enabled, waiting a moment for it.
     // A mouse click on the middle of the control.
     bool click(const QString &key);
+    enum class By { Keyboard, Mouse };
     // Focuses the control and presses it with the space bar, wherever it is scrolled to.
     bool press(const QString &key);
     // Focuses the control and types the text, one key press a character.
@@ -114,6 +115,9 @@ public:
     bool signIn(const QString &email, const QString &password = kPassword);
     // Through the account sheet's sign-out; true once the login page shows.
     bool signOut();
+    // Opens the more sheet from whichever control the shell shows for it: the rail's, or the
+    // top bar's in a narrow window; true once the sheet shows.
+    bool openMore(By by = By::Keyboard);
     // Opens the logbook from the shell's navigation; true once its list shows.
     bool openLogbook();
     // The logbook row of the dive, once it has come to rest on screen.

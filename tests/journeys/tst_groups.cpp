@@ -72,11 +72,7 @@ bool closeGroup(Journey &j) {
 }
 
 bool openBuddiesGroupsTab(Journey &j) {
-    // A small window has the more sheet in its top bar.
-    if (!j.waitFor([&] { return j.isShown(QStringLiteral("nav-more")) || j.isShown(QStringLiteral("top-more")); }))
-        return false;
-    if (!j.press(j.isShown(QStringLiteral("nav-more")) ? QStringLiteral("nav-more") : QStringLiteral("top-more")))
-        return false;
+    if (!j.openMore()) return false;
     if (!j.press(QStringLiteral("more-buddies"))) return false;
     if (!j.waitShown(QStringLiteral("buddies-sheet"))) return false;
     if (!j.press(QStringLiteral("buddies-tab-groups"))) return false;

@@ -95,7 +95,7 @@ private Q_SLOTS:
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitGone(QStringLiteral("life-collection-page")), j.why());
 
-        QVERIFY2(j.press(QStringLiteral("nav-more")), j.why());
+        QVERIFY2(j.openMore(), j.why());
         QVERIFY2(j.press(QStringLiteral("more-horizon")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("horizon-empty-add")), j.why());
         QCOMPARE(j.text(QStringLiteral("horizon-header-line")), t("sitesYouWant"));
@@ -183,10 +183,7 @@ private Q_SLOTS:
         QVERIFY2(j.launch(QSize(900, 700)), j.why());
         QVERIFY2(j.signIn(email), j.why());
         j.acknowledgeMilestones();
-        const auto openHorizon = [&j] {
-            return j.press(j.isShown(QStringLiteral("top-more")) ? QStringLiteral("top-more") : QStringLiteral("nav-more")) &&
-                   j.press(QStringLiteral("more-horizon"));
-        };
+        const auto openHorizon = [&j] { return j.openMore() && j.press(QStringLiteral("more-horizon")); };
 
         // Nothing planned yet: the empty state, and its search cancelled sends nothing.
         QVERIFY2(openHorizon(), j.why());

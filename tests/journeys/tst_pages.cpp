@@ -68,10 +68,7 @@ private Q_SLOTS:
             // A compact window folds the globe's layer chips away.
             if (way == QStringLiteral("layer-species") && window.width() < 1100) continue;
             if (way.startsWith(QLatin1String("more-"))) {
-                // The rail's button, or the top bar's in a compact window.
-                QVERIFY2(j.press(j.isShown(QStringLiteral("nav-more")) ? QStringLiteral("nav-more")
-                                                                        : QStringLiteral("top-more")),
-                         j.why());
+                QVERIFY2(j.openMore(), j.why());
                 QVERIFY2(j.waitShown(way), j.why());
             }
             QVERIFY2(j.press(way), j.why());
