@@ -149,6 +149,7 @@ public:
 
 private:
     QQuickItem *actionable(const QString &key);
+    void scrollToShow(QQuickItem *item);
 
     std::unique_ptr<QTemporaryDir> m_videos;
     std::unique_ptr<AppRun> m_app;

@@ -67,7 +67,14 @@ private Q_SLOTS:
         j.acknowledgeMilestones();
 
         // The globe's species chip opens the species collection, whose site lists what was
-        // seen there and is not in the diver's log yet.
+        // seen there and is not in the diver's log yet. A compact window folds it behind a
+        // chip of its own.
+        QVERIFY(j.waitFor([&] {
+            return j.isShown(QStringLiteral("layer-species")) ||
+                   j.isShown(QStringLiteral("globe-layer-more"));
+        }));
+        if (!j.isShown(QStringLiteral("layer-species")))
+            QVERIFY2(j.press(QStringLiteral("globe-layer-more")), j.why());
         QVERIFY2(j.press(QStringLiteral("layer-species")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("life-collection-page")), j.why());
         QVERIFY2(j.press(QStringLiteral("life-collection-tab-1")), j.why());

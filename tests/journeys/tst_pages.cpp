@@ -65,8 +65,9 @@ private Q_SLOTS:
         QStringList seeThrough;
         for (const QString &way : ways) {
             QVERIFY2(j.waitFor([&] { return navigator->depth() == 0; }), qPrintable(way));
-            // A compact window folds the globe's layer chips away.
-            if (way == QStringLiteral("layer-species") && window.width() < 1100) continue;
+            // A compact window folds the globe's extra layer chips behind a chip of their own.
+            if (way == QStringLiteral("layer-species") && !j.isShown(way))
+                QVERIFY2(j.press(QStringLiteral("globe-layer-more")), j.why());
             if (way.startsWith(QLatin1String("more-"))) {
                 QVERIFY2(j.openMore(), j.why());
                 QVERIFY2(j.waitShown(way), j.why());
