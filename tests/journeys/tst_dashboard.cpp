@@ -194,12 +194,13 @@ private Q_SLOTS:
         QVERIFY(!j.isShown(QStringLiteral("milestone-celebration")));
         j.wait(500);
         j.shoot(QStringLiteral("dashboard-demo"));
-        // The narrow window: one column, the same figures.
+        // The narrow window: one column, the same figures; then back to the size it launched at.
+        const QSize launched = j.window()->size();
         j.window()->resize(QSize(900, 700));
         j.wait(400);
         QCOMPARE(j.text(QStringLiteral("dashboard-stat-dives-value")), QString::number(dives.size()));
         j.shoot(QStringLiteral("dashboard-demo-narrow"));
-        j.window()->resize(QSize(1600, 1000));
+        j.window()->resize(launched);
         j.wait(200);
         // The last dive's card opens that dive; the species card the species seen.
         const QString lastSite = j.text(QStringLiteral("dashboard-last-dive-site"));
