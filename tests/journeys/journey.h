@@ -97,7 +97,8 @@ public:
     void passTime(qint64 ms);
 
     // These act on a control once it is shown and enabled, waiting a moment for it.
-    // A mouse click on the middle of the control.
+    // A mouse click on the middle of the control, scrolled into the window first when it lies
+    // below the fold, as a hand would with the wheel.
     bool click(const QString &key);
     enum class By { Keyboard, Mouse };
     // Focuses the control and presses it with the space bar, wherever it is scrolled to.
