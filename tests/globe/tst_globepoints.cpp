@@ -5,6 +5,7 @@
 #include "widgets/globe/globecontroller.h"
 #include "widgets/globe/globepointmodel.h"
 #include "widgets/globe/globeringimages.h"
+#include "widgets/navigator/appnavigator.h"
 
 #include <QAccessible>
 #include <QQuickItem>
@@ -397,6 +398,49 @@ private Q_SLOTS:
         for (const char *bad : {"", "#163044/#f4fbff/4", "#163044/#f4fbff/40/60", "nope/#f4fbff/4/60",
                                 "#163044/#f4fbff/4/60/nope", "#163044/#f4fbff/4/9000", "#163044/#f4fbff/-1/60"})
             QVERIFY2(GlobeRingImageProvider::draw(QLatin1String(bad), QSize()).isNull(), bad);
+    }
+
+    // A page or a sheet over the globe takes the pointer: a site beneath it, where the pointer
+    // rests, shows no tip over what covers it, while the pointer stays or moves on it.
+    void aSitesTipStaysHiddenUnderARoute() {
+        GlobeController globe;
+        globe.viewBuilt(400, 400);
+        globe.setBaseRadius(150);
+        GlobePoint site = point(QStringLiteral("blue-hole|"));
+        site.label = QStringLiteral("Blue Hole");
+        site.tooltip = QStringLiteral("Blue Hole \u00b7 Your dive");
+        globe.replacePoints({site});
+        testing::QmlHarness harness(QSize(400, 400));
+        AppNavigator navigator;
+        QVERIFY2(
+            harness.loadData("import QtQuick\nimport Pelarvinde\n"
+                             "NavigatorHost { id: root; required property GlobeController controller\n"
+                             " Repeater { model: root.controller.points; delegate: GlobePointView {} } }",
+                             {{QStringLiteral("navigator"), QVariant::fromValue<QObject *>(&navigator)},
+                              {QStringLiteral("controller"), QVariant::fromValue(&globe)}}),
+            qPrintable(harness.error()));
+        harness.settle();
+        QQuickItem *cell = harness.find(QStringLiteral("site-cell-blue-hole-none"));
+        QVERIFY(cell);
+        const QPoint on = cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 2)).toPoint();
+        const QPoint aside(5, 5);
+        QTest::mouseMove(harness.window(), aside);
+        QTest::mouseMove(harness.window(), on);
+        QVERIFY(harness.waitFor([&] { return harness.shownToolTip() == site.tooltip; }));
+        QTest::mouseMove(harness.window(), aside);
+        QVERIFY(harness.waitFor([&] { return harness.shownToolTip().isEmpty(); }));
+
+        RouteSpec routeSpec;
+        routeSpec.typeName = QStringLiteral("BusyBlock");
+        routeSpec.look.kind = NavigatorRoute::Page;
+        QVERIFY(navigator.push(routeSpec));
+        harness.settle();
+        for (const QPoint &at : {on, on + QPoint(1, 0), on + QPoint(1, 1)}) {
+            QTest::mouseMove(harness.window(), at);
+            QTest::qWait(600);
+            QCOMPARE(harness.shownToolTip(), QString());
+        }
+        navigator.back();
     }
 };
 

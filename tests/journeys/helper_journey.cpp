@@ -236,10 +236,12 @@ bool Journey::launch(QSize windowSize) {
         m_problem = QStringLiteral("the root view did not load");
         return false;
     }
-    // With PELARVINDE_SHOTS_SIZE=WxH every journey's window takes that size, for its pictures.
+    // With PELARVINDE_SHOTS_SIZE=WxH no journey's window is larger than that, as on a screen
+    // of that size: its pictures show the smaller window, and a journey that asks for a
+    // narrower one still gets it.
     const QStringList asked = qEnvironmentVariable("PELARVINDE_SHOTS_SIZE").split(QLatin1Char('x'));
     if (asked.size() == 2 && asked[0].toInt() > 0 && asked[1].toInt() > 0)
-        windowSize = QSize(asked[0].toInt(), asked[1].toInt());
+        windowSize = windowSize.boundedTo(QSize(asked[0].toInt(), asked[1].toInt()));
     window()->resize(windowSize);
     // As a window manager does for a window that opens: it takes the keyboard, which
     // window shortcuts need.
@@ -414,9 +416,30 @@ QQuickItem *Journey::actionable(const QString &key) {
     return item;
 }
 
+void Journey::scrollToShow(QQuickItem *item) {
+    const QRectF view(QPointF(0, 0), window()->size());
+    for (QQuickItem *at = item->parentItem(); at; at = at->parentItem()) {
+        if (!at->inherits("QQuickFlickable")) continue;
+        auto *content = at->property("contentItem").value<QQuickItem *>();
+        if (!content) continue;
+        const QRectF shownArea = at->mapRectToScene(at->boundingRect()).intersected(view);
+        const QRectF place = item->mapRectToScene(item->boundingRect());
+        if (shownArea.isEmpty() || shownArea.contains(place.center())) continue;
+        // The flickable's visible height within the window, in its own units.
+        const qreal visible =
+            at->mapFromScene(shownArea.bottomLeft()).y() - at->mapFromScene(shownArea.topLeft()).y();
+        const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
+        const qreal most = std::max<qreal>(0, at->property("contentHeight").toReal() - visible);
+        const qreal lead = at->mapFromScene(shownArea.topLeft()).y();
+        at->setProperty("contentY", std::clamp<qreal>(top - lead - (visible - item->height()) / 2, 0, most));
+    }
+}
+
 bool Journey::click(const QString &key) {
     QQuickItem *item = actionable(key);
     if (!item) return false;
+    // A hand scrolls to a control below the fold before it clicks, as a small window has more.
+    scrollToShow(item);
     // A hand clicks what the window has drawn: a control that has just appeared is only
     // laid out by the next frame, and before that it may lie on top of its neighbour.
     testing::FrameCounter drawn(window());
@@ -435,6 +458,20 @@ bool Journey::press(const QString &key) {
     item->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(window(), Qt::Key_Space);
     return true;
+}
+
+bool Journey::openMore(By by) {
+    const QString rail = QStringLiteral("nav-more");
+    const QString top = QStringLiteral("top-more");
+    if (!waitFor([&] { return isShown(rail) || isShown(top); })) {
+        m_problem = QStringLiteral("neither nav-more nor top-more is shown; the focus is on ") + focusedKey();
+        return false;
+    }
+    const QString more = isShown(rail) ? rail : top;
+    if (!(by == By::Mouse ? click(more) : press(more))) return false;
+    if (waitShown(QStringLiteral("more-sheet"))) return true;
+    m_problem = more + QStringLiteral(" did not open the more sheet; the focus is on ") + focusedKey();
+    return false;
 }
 
 bool Journey::type(const QString &key, const QString &text) {

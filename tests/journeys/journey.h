@@ -97,8 +97,10 @@ public:
     void passTime(qint64 ms);
 
     // These act on a control once it is shown and enabled, waiting a moment for it.
-    // A mouse click on the middle of the control.
+    // A mouse click on the middle of the control, scrolled into the window first when it lies
+    // below the fold, as a hand would with the wheel.
     bool click(const QString &key);
+    enum class By { Keyboard, Mouse };
     // Focuses the control and presses it with the space bar, wherever it is scrolled to.
     bool press(const QString &key);
     // Focuses the control and types the text, one key press a character.
@@ -114,6 +116,9 @@ public:
     bool signIn(const QString &email, const QString &password = kPassword);
     // Through the account sheet's sign-out; true once the login page shows.
     bool signOut();
+    // Opens the more sheet from whichever control the shell shows for it: the rail's, or the
+    // top bar's in a narrow window; true once the sheet shows.
+    bool openMore(By by = By::Keyboard);
     // Opens the logbook from the shell's navigation; true once its list shows.
     bool openLogbook();
     // The logbook row of the dive, once it has come to rest on screen.
@@ -145,6 +150,7 @@ public:
 
 private:
     QQuickItem *actionable(const QString &key);
+    void scrollToShow(QQuickItem *item);
 
     std::unique_ptr<QTemporaryDir> m_videos;
     std::unique_ptr<AppRun> m_app;

@@ -36,7 +36,7 @@ private Q_SLOTS:
         QVERIFY2(j.waitSteady(QStringLiteral("app-shell")), j.why());
         walk(QStringLiteral("globe"));
 
-        QVERIFY2(j.press(QStringLiteral("nav-more")), j.why());
+        QVERIFY2(j.openMore(), j.why());
         QVERIFY2(j.waitSteady(QStringLiteral("more-sheet")), j.why());
         walk(QStringLiteral("more"));
         j.key(Qt::Key_Escape);
@@ -61,7 +61,7 @@ private Q_SLOTS:
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitGone(QStringLiteral("new-dive-page")), j.why());
 
-        QVERIFY2(j.press(QStringLiteral("nav-more")), j.why());
+        QVERIFY2(j.openMore(), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("more-stats")), j.why());
         QVERIFY2(j.press(QStringLiteral("more-stats")), j.why());
         QVERIFY2(j.waitSteady(QStringLiteral("stats-page")), j.why());

@@ -17,7 +17,7 @@ using journeys::Journey;
 namespace {
 
 bool openBuddiesSheet(Journey &j) {
-    if (!j.press(QStringLiteral("nav-more"))) return false;
+    if (!j.openMore()) return false;
     if (!j.waitShown(QStringLiteral("more-buddies"))) return false;
     if (!j.press(QStringLiteral("more-buddies"))) return false;
     return j.waitShown(QStringLiteral("buddy-scan-qr"));

@@ -31,9 +31,7 @@ QSize catalogEditorsWindowSize() {
 
 // Opens the more sheet and its entry.
 bool catalogEditorsFromMore(Journey &j, const QString &entry) {
-    // A narrow window has the more button in its top bar.
-    const QString more = j.isShown(QStringLiteral("nav-more")) ? QStringLiteral("nav-more") : QStringLiteral("top-more");
-    if (!j.press(more)) return false;
+    if (!j.openMore()) return false;
     if (!j.waitShown(entry)) return false;
     return j.press(entry);
 }

@@ -326,8 +326,7 @@ private Q_SLOTS:
         QVERIFY2(j.launch(small ? QSize(900, 700) : QSize(1600, 1000)), j.why());
         QVERIFY2(j.signIn(diver), j.why());
         j.acknowledgeMilestones();
-        const QString more = j.isShown(QStringLiteral("nav-more")) ? QStringLiteral("nav-more") : QStringLiteral("top-more");
-        QVERIFY2(j.press(more), j.why());
+        QVERIFY2(j.openMore(), j.why());
         QVERIFY2(j.press(QStringLiteral("more-buddies")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("buddy-chat-") + linkId), j.why());
         QVERIFY2(j.press(QStringLiteral("buddy-chat-") + linkId), j.why());

@@ -45,7 +45,7 @@ private Q_SLOTS:
         QVERIFY2(j.signIn(email), j.why());
 
         // A new diver's dashboard: the steps above the empty state.
-        QVERIFY2(j.click(QStringLiteral("nav-more")), j.why());
+        QVERIFY2(j.openMore(Journey::By::Mouse), j.why());
         QVERIFY2(j.click(QStringLiteral("more-dashboard")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("dashboard-empty")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("dashboard-getting-started")), j.why());
@@ -110,7 +110,7 @@ private Q_SLOTS:
         QVERIFY2(!j.createDive(token, 12, 30).isEmpty(), j.why());
         QVERIFY2(j.launch(QSize(1600, 1000)), j.why());
         QVERIFY2(j.signIn(email), j.why());
-        QVERIFY2(j.click(QStringLiteral("nav-more")), j.why());
+        QVERIFY2(j.openMore(Journey::By::Mouse), j.why());
         QVERIFY2(j.click(QStringLiteral("more-dashboard")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("dashboard-getting-started")), j.why());
 
@@ -155,7 +155,7 @@ private Q_SLOTS:
         QVERIFY2(j.launch(QSize(1600, 1000)), j.why());
         QVERIFY2(j.signIn(email), j.why());
 
-        QVERIFY2(j.click(QStringLiteral("nav-more")), j.why());
+        QVERIFY2(j.openMore(Journey::By::Mouse), j.why());
         QVERIFY2(j.click(QStringLiteral("more-dashboard")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("dashboard-stat-dives")), j.why());
         QCOMPARE(j.text(QStringLiteral("dashboard-stat-dives-value")), QStringLiteral("2"));
@@ -185,7 +185,7 @@ private Q_SLOTS:
         for (const DiveListItem &d : dives)
             deepest = std::max(deepest, d.maxDepthM.value_or(0));
 
-        QVERIFY2(j.click(QStringLiteral("nav-more")), j.why());
+        QVERIFY2(j.openMore(Journey::By::Mouse), j.why());
         QVERIFY2(j.click(QStringLiteral("more-dashboard")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("dashboard-stat-dives")), j.why());
         QCOMPARE(j.text(QStringLiteral("dashboard-stat-dives-value")), QString::number(dives.size()));
@@ -194,12 +194,13 @@ private Q_SLOTS:
         QVERIFY(!j.isShown(QStringLiteral("milestone-celebration")));
         j.wait(500);
         j.shoot(QStringLiteral("dashboard-demo"));
-        // The narrow window: one column, the same figures.
+        // The narrow window: one column, the same figures; then back to the size it launched at.
+        const QSize launched = j.window()->size();
         j.window()->resize(QSize(900, 700));
         j.wait(400);
         QCOMPARE(j.text(QStringLiteral("dashboard-stat-dives-value")), QString::number(dives.size()));
         j.shoot(QStringLiteral("dashboard-demo-narrow"));
-        j.window()->resize(QSize(1600, 1000));
+        j.window()->resize(launched);
         j.wait(200);
         // The last dive's card opens that dive; the species card the species seen.
         const QString lastSite = j.text(QStringLiteral("dashboard-last-dive-site"));
@@ -228,7 +229,7 @@ private Q_SLOTS:
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitGone(QStringLiteral("dashboard-page")), j.why());
 
-        QVERIFY2(j.click(QStringLiteral("nav-more")), j.why());
+        QVERIFY2(j.openMore(Journey::By::Mouse), j.why());
         QVERIFY2(j.click(QStringLiteral("more-stats")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("stats-summary")), j.why());
         QCOMPARE(j.text(QStringLiteral("stats-summary-dives-value")), QString::number(dives.size()));

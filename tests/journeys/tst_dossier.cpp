@@ -54,11 +54,7 @@ private Q_SLOTS:
         QVERIFY2(j.launch(windowSize()), j.why());
         QVERIFY2(j.signIn(email), j.why());
 
-        QVERIFY(j.waitFor(
-            [&] { return j.isShown(QStringLiteral("nav-more")) || j.isShown(QStringLiteral("top-more")); }));
-        QVERIFY2(j.click(j.isShown(QStringLiteral("nav-more")) ? QStringLiteral("nav-more")
-                                                               : QStringLiteral("top-more")),
-                 j.why());
+        QVERIFY2(j.openMore(Journey::By::Mouse), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("more-personal")), j.why());
         QVERIFY2(j.press(QStringLiteral("more-personal")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("personal-page")), j.why());
@@ -270,11 +266,7 @@ private Q_SLOTS:
         // The dashboard's certificate card opens the page again, at the certifications.
         QVERIFY2(j.press(QStringLiteral("personal-close")), j.why());
         QVERIFY2(j.waitGone(QStringLiteral("personal-page")), j.why());
-        QVERIFY(j.waitFor(
-            [&] { return j.isShown(QStringLiteral("nav-more")) || j.isShown(QStringLiteral("top-more")); }));
-        QVERIFY2(j.click(j.isShown(QStringLiteral("nav-more")) ? QStringLiteral("nav-more")
-                                                               : QStringLiteral("top-more")),
-                 j.why());
+        QVERIFY2(j.openMore(Journey::By::Mouse), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("more-dashboard")), j.why());
         QVERIFY2(j.press(QStringLiteral("more-dashboard")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("dashboard-cert-card")), j.why());

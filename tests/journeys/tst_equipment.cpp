@@ -30,7 +30,7 @@ private Q_SLOTS:
         QVERIFY2(j.launch(), j.why());
         QVERIFY2(j.signIn(email), j.why());
 
-        QVERIFY2(j.click(QStringLiteral("nav-more")), j.why());
+        QVERIFY2(j.openMore(Journey::By::Mouse), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("more-equipment")), j.why());
         QVERIFY2(j.press(QStringLiteral("more-equipment")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("equipment-page")), j.why());
@@ -199,7 +199,7 @@ private Q_SLOTS:
         const EquipmentItem item = testing::await(j.api().createEquipment(token, fields));
         QVERIFY2(j.launch(), j.why());
         QVERIFY2(j.signIn(email), j.why());
-        QVERIFY2(j.click(QStringLiteral("nav-more")), j.why());
+        QVERIFY2(j.openMore(Journey::By::Mouse), j.why());
         QVERIFY2(j.press(QStringLiteral("more-equipment")), j.why());
         const QString tile = QStringLiteral("personal-equipment-") + item.id;
         QVERIFY2(j.waitShown(tile), j.why());

@@ -44,7 +44,7 @@ QString limitLine() {
 }
 
 bool openChooser(Journey &j) {
-    if (!j.click(QStringLiteral("nav-more"))) return false;
+    if (!j.openMore(Journey::By::Mouse)) return false;
     if (!j.waitShown(QStringLiteral("more-export-open"))) return false;
     if (!j.press(QStringLiteral("more-export-open"))) return false;
     return j.waitSteady(QStringLiteral("more-export-media"));

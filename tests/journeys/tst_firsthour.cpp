@@ -172,7 +172,7 @@ private Q_SLOTS:
         j.shoot(QStringLiteral("first-hour-logbook"));
 
         // The dashboard and the statistics.
-        QVERIFY2(j.click(j.isShown(QStringLiteral("nav-more")) ? QStringLiteral("nav-more") : QStringLiteral("top-more")), j.why());
+        QVERIFY2(j.openMore(Journey::By::Mouse), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("more-dashboard")), j.why());
         QVERIFY_ENGLISH(j, "the more sheet");
         j.shoot(QStringLiteral("first-hour-more"));
@@ -217,7 +217,7 @@ private Q_SLOTS:
         QVERIFY2(!j.waitShown(QStringLiteral("notice-banner"), 5'000), "the notice put away came back");
 
         // The print wizard: its choices, and the file the viewer opens.
-        QVERIFY2(j.click(j.isShown(QStringLiteral("nav-more")) ? QStringLiteral("nav-more") : QStringLiteral("top-more")), j.why());
+        QVERIFY2(j.openMore(Journey::By::Mouse), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("more-print")), j.why());
         QVERIFY2(j.press(QStringLiteral("more-print")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("print-wizard-page")), j.why());

@@ -124,8 +124,7 @@ private Q_SLOTS:
             j.key(Qt::Key_Escape);
             QVERIFY2(j.waitGone(QStringLiteral("account-sheet")), j.why());
         }
-        QVERIFY2(j.press(j.isShown(QStringLiteral("top-more")) ? QStringLiteral("top-more") : QStringLiteral("nav-more")),
-                 j.why());
+        QVERIFY2(j.openMore(), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("more-spotlight")), j.why());
         QCOMPARE(j.find(QStringLiteral("more-spotlight"))->property("title").toString(), t("moreSpotlight"));
         QVERIFY2(j.press(QStringLiteral("more-spotlight")), j.why());

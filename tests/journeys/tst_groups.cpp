@@ -72,11 +72,7 @@ bool closeGroup(Journey &j) {
 }
 
 bool openBuddiesGroupsTab(Journey &j) {
-    // A small window has the more sheet in its top bar.
-    if (!j.waitFor([&] { return j.isShown(QStringLiteral("nav-more")) || j.isShown(QStringLiteral("top-more")); }))
-        return false;
-    if (!j.press(j.isShown(QStringLiteral("nav-more")) ? QStringLiteral("nav-more") : QStringLiteral("top-more")))
-        return false;
+    if (!j.openMore()) return false;
     if (!j.press(QStringLiteral("more-buddies"))) return false;
     if (!j.waitShown(QStringLiteral("buddies-sheet"))) return false;
     if (!j.press(QStringLiteral("buddies-tab-groups"))) return false;
@@ -634,6 +630,7 @@ private Q_SLOTS:
         QVERIFY(photoId != reefId && photoId != wreckId);
         QVERIFY2(j.waitShown(QStringLiteral("group-post-cover-") + postId + QStringLiteral("-picture")), j.why());
         j.shoot(QStringLiteral("groups-home-photos-admin"));
+        const QSize launched = j.window()->size();
         j.window()->resize(QSize(900, 700));
         j.wait(400);
         j.shoot(QStringLiteral("groups-home-photos-admin-small"));
@@ -658,7 +655,7 @@ private Q_SLOTS:
         j.shoot(QStringLiteral("groups-event-sheet-small"));
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitGone(QStringLiteral("group-event-sheet")), j.why());
-        j.window()->resize(QSize(1600, 1000));
+        j.window()->resize(launched);
         j.wait(200);
 
         // The groups tab shows the cover.

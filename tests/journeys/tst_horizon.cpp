@@ -67,7 +67,14 @@ private Q_SLOTS:
         j.acknowledgeMilestones();
 
         // The globe's species chip opens the species collection, whose site lists what was
-        // seen there and is not in the diver's log yet.
+        // seen there and is not in the diver's log yet. A compact window folds it behind a
+        // chip of its own.
+        QVERIFY(j.waitFor([&] {
+            return j.isShown(QStringLiteral("layer-species")) ||
+                   j.isShown(QStringLiteral("globe-layer-more"));
+        }));
+        if (!j.isShown(QStringLiteral("layer-species")))
+            QVERIFY2(j.press(QStringLiteral("globe-layer-more")), j.why());
         QVERIFY2(j.press(QStringLiteral("layer-species")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("life-collection-page")), j.why());
         QVERIFY2(j.press(QStringLiteral("life-collection-tab-1")), j.why());
@@ -95,7 +102,7 @@ private Q_SLOTS:
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitGone(QStringLiteral("life-collection-page")), j.why());
 
-        QVERIFY2(j.press(QStringLiteral("nav-more")), j.why());
+        QVERIFY2(j.openMore(), j.why());
         QVERIFY2(j.press(QStringLiteral("more-horizon")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("horizon-empty-add")), j.why());
         QCOMPARE(j.text(QStringLiteral("horizon-header-line")), t("sitesYouWant"));
@@ -183,10 +190,7 @@ private Q_SLOTS:
         QVERIFY2(j.launch(QSize(900, 700)), j.why());
         QVERIFY2(j.signIn(email), j.why());
         j.acknowledgeMilestones();
-        const auto openHorizon = [&j] {
-            return j.press(j.isShown(QStringLiteral("top-more")) ? QStringLiteral("top-more") : QStringLiteral("nav-more")) &&
-                   j.press(QStringLiteral("more-horizon"));
-        };
+        const auto openHorizon = [&j] { return j.openMore() && j.press(QStringLiteral("more-horizon")); };
 
         // Nothing planned yet: the empty state, and its search cancelled sends nothing.
         QVERIFY2(openHorizon(), j.why());

@@ -25,7 +25,7 @@ private Q_SLOTS:
         QVERIFY2(j.waitRow(id), j.why());
         QVERIFY2(j.text(when).contains(QStringLiteral("30.0 m")), qPrintable(j.text(when)));
 
-        QVERIFY2(j.click(QStringLiteral("nav-more")), j.why());
+        QVERIFY2(j.openMore(Journey::By::Mouse), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("more-logbook-settings")), j.why());
         QVERIFY2(j.press(QStringLiteral("more-logbook-settings")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("logbook-units")), j.why());

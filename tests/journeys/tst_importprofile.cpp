@@ -38,7 +38,7 @@ private Q_SLOTS:
         QVERIFY2(j.openLogbook(), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("logbook-empty")), j.why());
 
-        QVERIFY2(j.click(QStringLiteral("nav-more")), j.why());
+        QVERIFY2(j.openMore(Journey::By::Mouse), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("more-import-open")), j.why());
         QVERIFY2(j.press(QStringLiteral("more-import-open")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("more-import")), j.why());
@@ -113,7 +113,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
 
         // An empty logbook file from the more sheet: said in the snack bar, nothing imported.
-        QVERIFY2(j.click(QStringLiteral("nav-more")), j.why());
+        QVERIFY2(j.openMore(Journey::By::Mouse), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("more-import-open")), j.why());
         QVERIFY2(j.press(QStringLiteral("more-import-open")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("more-import")), j.why());

@@ -97,7 +97,7 @@ private Q_SLOTS:
         QImage picture(120, 80, QImage::Format_RGB32);
         picture.fill(Qt::darkCyan);
         QVERIFY(picture.save(photo, "JPEG"));
-        QVERIFY2(j.press(QStringLiteral("nav-more")), j.why());
+        QVERIFY2(j.openMore(), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("more-new-media")), j.why());
         QVERIFY2(j.press(QStringLiteral("more-new-media")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("new-media-page")), j.why());

@@ -65,13 +65,11 @@ private Q_SLOTS:
         QStringList seeThrough;
         for (const QString &way : ways) {
             QVERIFY2(j.waitFor([&] { return navigator->depth() == 0; }), qPrintable(way));
-            // A compact window folds the globe's layer chips away.
-            if (way == QStringLiteral("layer-species") && window.width() < 1100) continue;
+            // A compact window folds the globe's extra layer chips behind a chip of their own.
+            if (way == QStringLiteral("layer-species") && !j.isShown(way))
+                QVERIFY2(j.press(QStringLiteral("globe-layer-more")), j.why());
             if (way.startsWith(QLatin1String("more-"))) {
-                // The rail's button, or the top bar's in a compact window.
-                QVERIFY2(j.press(j.isShown(QStringLiteral("nav-more")) ? QStringLiteral("nav-more")
-                                                                        : QStringLiteral("top-more")),
-                         j.why());
+                QVERIFY2(j.openMore(), j.why());
                 QVERIFY2(j.waitShown(way), j.why());
             }
             QVERIFY2(j.press(way), j.why());

@@ -59,7 +59,7 @@ private Q_SLOTS:
         QVERIFY(!me.photoOf(QStringLiteral("dive"), shown).isEmpty());
         QVERIFY2(j.launch(), j.why());
         QVERIFY2(j.signIn(email), j.why());
-        QVERIFY2(j.click(QStringLiteral("nav-more")), j.why());
+        QVERIFY2(j.openMore(Journey::By::Mouse), j.why());
         QVERIFY2(j.press(QStringLiteral("more-print")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("print-preview")), j.why());
         QVERIFY2(j.waitFor([&] { return j.find(QStringLiteral("print-preview"))->isEnabled(); }), j.why());
@@ -107,7 +107,7 @@ private Q_SLOTS:
         QVERIFY2(j.launch(), j.why());
         QVERIFY2(j.signIn(email), j.why());
 
-        QVERIFY2(j.click(QStringLiteral("nav-more")), j.why());
+        QVERIFY2(j.openMore(Journey::By::Mouse), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("more-print")), j.why());
         QVERIFY2(j.press(QStringLiteral("more-print")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("print-wizard-page")), j.why());
@@ -180,7 +180,7 @@ private Q_SLOTS:
         QVERIFY2(j.waitGone(QStringLiteral("print-wizard-page")), j.why());
 
         // Opened again: the stored design and its options.
-        QVERIFY2(j.click(QStringLiteral("nav-more")), j.why());
+        QVERIFY2(j.openMore(Journey::By::Mouse), j.why());
         QVERIFY2(j.press(QStringLiteral("more-print")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("print-ink-saver")), j.why());
         QVERIFY(j.find(QStringLiteral("print-ink-saver"))->property("checked").toBool());

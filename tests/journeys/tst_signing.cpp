@@ -64,7 +64,7 @@ private Q_SLOTS:
 
         // The companion enters them from the more sheet and confirms.
         QVERIFY2(j.signIn(companion), j.why());
-        QVERIFY2(j.click(QStringLiteral("nav-more")), j.why());
+        QVERIFY2(j.openMore(Journey::By::Mouse), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("more-enter-code")), j.why());
         QVERIFY2(j.press(QStringLiteral("more-enter-code")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("paste-validation-token")), j.why());

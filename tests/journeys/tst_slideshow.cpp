@@ -91,7 +91,7 @@ private Q_SLOTS:
         j.acknowledgeMilestones();
 
         // The narrow shell's more sheet opens from the top bar.
-        QVERIFY2(j.click(j.isShown(QStringLiteral("nav-more")) ? QStringLiteral("nav-more") : QStringLiteral("top-more")), j.why());
+        QVERIFY2(j.openMore(Journey::By::Mouse), j.why());
         QVERIFY2(j.press(QStringLiteral("more-slideshow")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("slideshow-wizard-page")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("slideshow-select-dive-") + bare), j.why());

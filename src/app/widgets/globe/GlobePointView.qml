@@ -34,7 +34,10 @@ Item {
 
     readonly property bool isSite: pointKind === "site"
     readonly property string siteId: pointKey.split("|")[0]
-    readonly property bool hovered: hoverEmphasis && hover.hovered
+    // The pointer over the cell, unless what is over the globe (a page, a sheet) has turned the
+    // globe off: its hover handler still sees the pointer there.
+    readonly property bool pointedAt: hover.hovered && enabled
+    readonly property bool hovered: hoverEmphasis && pointedAt
     // A photo is drawn once, at the largest size, so that growing on a hover does not load it again.
     readonly property real largestDiameter: 64
     readonly property real diameter: pointSelected || hovered ? largestDiameter : 56
@@ -84,7 +87,7 @@ Item {
         NumberAnimation { target: cell; property: "pulse"; to: 0.55; duration: 500; easing.type: Easing.OutCubic }
     }
 
-    ToolTip.visible: hover.hovered && pointTooltip.length > 0
+    ToolTip.visible: pointedAt && pointTooltip.length > 0
     ToolTip.delay: 400
     ToolTip.text: pointTooltip
 
