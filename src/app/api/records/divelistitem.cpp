@@ -2,6 +2,13 @@
 
 #include "api/json/jsonfull.h"
 #include "api/json/jsonread.h"
+#include "data/jsonparse.h"
+#include "l10n/uicopy.h"
+
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
 
 DiveListItem DiveListItem::fromJson(const Json &json) {
     JsonFields f(json, "DiveListItem");
@@ -113,4 +120,509 @@ QStringList DiveListItem::validatedRoles() const {
     for (const auto &m : party)
         if (m.isConfirmed()) roles << m.role;
     return roles;
+}
+
+namespace {
+
+// The rows of a dive list page straight from the answer's text. Each row's events are
+// kept on a tape (its texts in one buffer, both reused from row to row); a row whose keys
+// all hold values of the expected types, each key once, becomes a DiveListItem from the
+// tape, every text made a QString once from its bytes. Any other row is built from the
+// tape as the tree would hold it and read by DiveListItem::fromJson, so every row reads,
+// or fails, as it does from the tree.
+class DiveRowsReader final : public JsonEvents {
+public:
+    QList<DiveListItem> rows;
+    // The first failing row's failure; no row after it is read.
+    std::optional<std::string> failure;
+
+    bool null() override { return put(Kind::null); }
+    bool boolean(bool value) override { return put(value ? Kind::yes : Kind::no); }
+    bool integer(qint64 value) override {
+        if (!inRow()) return true;
+        Event e{Kind::integer};
+        e.integer = value;
+        m_tape.push_back(e);
+        return true;
+    }
+    bool unsignedInteger(quint64 value) override {
+        if (!inRow()) return true;
+        Event e{Kind::unsignedInteger};
+        e.unsignedInteger = value;
+        m_tape.push_back(e);
+        return true;
+    }
+    bool real(double value) override {
+        if (!inRow()) return true;
+        Event e{Kind::real};
+        e.real = value;
+        m_tape.push_back(e);
+        return true;
+    }
+    bool text(std::string_view value) override { return putText(Kind::text, value); }
+    bool key(std::string_view name) override { return putText(Kind::key, name); }
+    bool startObject() override { return open(Kind::object); }
+    bool startArray() override {
+        if (m_depth == 0) {
+            // The key once more: its last list is the one that counts.
+            rows.clear();
+            failure.reset();
+        }
+        return open(Kind::array);
+    }
+    bool endObject() override { return close(); }
+    bool endArray() override { return close(); }
+
+private:
+    enum class Kind : quint8 { null, yes, no, integer, unsignedInteger, real, text, key, object, array };
+    struct Event {
+        explicit Event(Kind k)
+            : kind(k) {}
+        Kind kind;
+        quint32 at = 0;   // a text's or key's first byte in m_texts
+        quint32 size = 0; // its length; for an object or array, the index past its last event
+        union {
+            qint64 integer;
+            quint64 unsignedInteger;
+            double real = 0;
+        };
+    };
+
+    // Depth 1 is the list itself; a row is an object right inside it.
+    bool inRow() const { return m_rowOpen && !failure; }
+
+    bool put(Kind kind) {
+        if (inRow()) m_tape.push_back(Event{kind});
+        return true;
+    }
+    bool putText(Kind kind, std::string_view value) {
+        if (!inRow()) return true;
+        Event e{kind};
+        e.at = quint32(m_texts.size());
+        e.size = quint32(value.size());
+        m_texts.append(value);
+        m_tape.push_back(e);
+        return true;
+    }
+    bool open(Kind kind) {
+        ++m_depth;
+        if (m_depth == 2 && kind == Kind::object) {
+            m_rowOpen = true;
+            m_tape.clear();
+            m_texts.clear();
+        } else if (inRow()) {
+            m_open.push_back(m_tape.size());
+            m_tape.push_back(Event{kind});
+        }
+        return true;
+    }
+    bool close() {
+        --m_depth;
+        if (m_depth == 1 && m_rowOpen) {
+            if (!failure) finishRow();
+            m_rowOpen = false;
+        } else if (inRow()) {
+            m_tape[m_open.back()].size = quint32(m_tape.size());
+            m_open.pop_back();
+        }
+        return true;
+    }
+
+    std::string_view bytes(const Event &e) const { return {m_texts.data() + e.at, e.size}; }
+    QString string(const Event &e) const { return QString::fromUtf8(m_texts.data() + e.at, qsizetype(e.size)); }
+    // The index of the event after the value at `i`.
+    std::size_t next(std::size_t i) const {
+        const Kind k = m_tape[i].kind;
+        return k == Kind::object || k == Kind::array ? m_tape[i].size : i + 1;
+    }
+
+    void finishRow() {
+        DiveListItem row;
+        if (fast(row)) {
+            rows.push_back(std::move(row));
+            return;
+        }
+        std::size_t i = 0;
+        Json object(nlohmann::detail::value_t::object);
+        members(object, i, m_tape.size());
+        try {
+            rows.push_back(DiveListItem::fromJson(object));
+        } catch (const JsonReadError &e) {
+            failure = e.what();
+            rows.clear();
+        }
+    }
+
+    // The keys and values from `i` up to `end` into `object`: a key written twice keeps
+    // its first place and its last value, as the tree does.
+    void members(Json &object, std::size_t &i, std::size_t end) const {
+        auto &map = object.get_ref<Json::object_t &>();
+        while (i < end) {
+            std::string name(bytes(m_tape[i++]));
+            map[std::move(name)] = value(i);
+        }
+    }
+    Json value(std::size_t &i) const {
+        const Event &e = m_tape[i++];
+        switch (e.kind) {
+        case Kind::null:
+            return Json(nullptr);
+        case Kind::yes:
+            return Json(true);
+        case Kind::no:
+            return Json(false);
+        case Kind::integer:
+            return Json(Json::number_integer_t(e.integer));
+        case Kind::unsignedInteger:
+            return Json(Json::number_unsigned_t(e.unsignedInteger));
+        case Kind::real:
+            return Json(Json::number_float_t(e.real));
+        case Kind::text:
+        case Kind::key:
+            return Json(std::string(bytes(e)));
+        case Kind::object: {
+            Json object(nlohmann::detail::value_t::object);
+            members(object, i, e.size);
+            return object;
+        }
+        case Kind::array: {
+            Json array(nlohmann::detail::value_t::array);
+            while (i < e.size)
+                array.push_back(value(i));
+            return array;
+        }
+        }
+        return Json();
+    }
+
+    // Scalars in their text form, as json::asText gives them; none for a container.
+    std::optional<QString> scalarText(const Event &e) const {
+        switch (e.kind) {
+        case Kind::text:
+            return string(e);
+        case Kind::integer:
+            return QString::number(e.integer);
+        case Kind::unsignedInteger:
+            return QString::number(e.unsignedInteger);
+        case Kind::yes:
+            return QStringLiteral("true");
+        case Kind::no:
+            return QStringLiteral("false");
+        case Kind::real:
+            return json::asText(Json(Json::number_float_t(e.real)));
+        case Kind::null:
+            return QStringLiteral("null");
+        default:
+            return std::nullopt;
+        }
+    }
+
+    enum Field : int {
+        fId, fStartedAt, fNumber, fDurationS, fSiteId, fSiteName, fSiteCountryCode, fSiteLatitude,
+        fSiteLongitude, fPhotoUrl, fMaxDepthM, fHasProfile, fLogLevel, fNotes, fSacMlMin, fVisibility,
+        fCreatedAt, fOwnerName, fBuddyIds, fBuddyNames, fInstructorId, fInstructorName, fDivemasterId,
+        fDivemasterName, fLocked, fPrintable, fParty, fConfirmedRoles, fCategoryId, fCategoryName, fTripId,
+        fTripName, fPending, fHeartCount, fHearted, fOwnerId, fieldCount, fOther = fieldCount
+    };
+    static constexpr std::string_view kKeys[fieldCount] = {
+        "id", "started_at", "number", "duration_s", "site_id", "site_name", "site_country_code",
+        "site_latitude", "site_longitude", "photo_url", "max_depth_m", "has_profile", "log_level", "notes",
+        "sac_ml_min", "visibility", "created_at", "owner_name", "buddy_ids", "buddy_names", "instructor_id",
+        "instructor_name", "divemaster_id", "divemaster_name", "locked", "printable", "party",
+        "confirmed_roles", "category_id", "category_name", "trip_id", "trip_name", "pending", "heart_count",
+        "hearted", "owner_id"};
+
+    // The service writes the keys in one order: the key after the last one found is
+    // tried first.
+    Field fieldOf(std::string_view name) {
+        if (m_hint < fieldCount && kKeys[m_hint] == name) return Field(m_hint++);
+        for (int f = 0; f < fieldCount; ++f)
+            if (kKeys[f] == name) {
+                m_hint = f + 1;
+                return Field(f);
+            }
+        return fOther;
+    }
+
+    // The row from the tape when every value is of its key's expected type (or null where
+    // null reads as absent); false for anything else, left to DiveListItem::fromJson.
+    bool fast(DiveListItem &d) {
+        quint64 seen = 0;
+        m_hint = 0;
+        const std::size_t end = m_tape.size();
+        for (std::size_t i = 0; i < end;) {
+            const Field field = fieldOf(bytes(m_tape[i++]));
+            const std::size_t at = i;
+            i = next(at);
+            if (field == fOther) continue;
+            if (seen & (quint64(1) << field)) return false;
+            seen |= quint64(1) << field;
+            const Event &e = m_tape[at];
+            if (e.kind == Kind::null) {
+                if (field == fId || field == fStartedAt) return false;
+                continue; // the default
+            }
+            if (!read(d, field, at)) return false;
+        }
+        return (seen & 1u) && (seen & 2u);
+    }
+
+    bool text(std::optional<QString> &into, const Event &e) const {
+        if (e.kind != Kind::text) return false;
+        into = string(e);
+        return true;
+    }
+    bool text(QString &into, const Event &e) const {
+        if (e.kind != Kind::text) return false;
+        into = string(e);
+        return true;
+    }
+    static bool integer(std::optional<qint64> &into, const Event &e) {
+        if (e.kind == Kind::integer) {
+            into = e.integer;
+            return true;
+        }
+        if (e.kind == Kind::unsignedInteger && e.unsignedInteger <= quint64(std::numeric_limits<qint64>::max())) {
+            into = qint64(e.unsignedInteger);
+            return true;
+        }
+        return false;
+    }
+    static bool number(std::optional<double> &into, const Event &e) {
+        switch (e.kind) {
+        case Kind::integer:
+            into = double(e.integer);
+            return true;
+        case Kind::unsignedInteger:
+            into = double(e.unsignedInteger);
+            return true;
+        case Kind::real:
+            into = e.real;
+            return true;
+        default:
+            return false;
+        }
+    }
+    static bool flag(bool &into, const Event &e) {
+        if (e.kind != Kind::yes && e.kind != Kind::no) return false;
+        into = e.kind == Kind::yes;
+        return true;
+    }
+    bool anyText(std::optional<QString> &into, const Event &e) const {
+        into = scalarText(e);
+        return into.has_value();
+    }
+    // A list of scalars in their text form; a null element gives `nullText`.
+    bool texts(QStringList &into, std::size_t at, const QString &nullText) const {
+        const Event &list = m_tape[at];
+        if (list.kind != Kind::array) return false;
+        into.reserve(qsizetype(list.size - at - 1));
+        for (std::size_t i = at + 1; i < list.size; ++i) {
+            const Event &e = m_tape[i];
+            if (e.kind == Kind::null) {
+                into << nullText;
+                continue;
+            }
+            auto s = scalarText(e);
+            if (!s) return false;
+            into << std::move(*s);
+        }
+        return true;
+    }
+    bool party(QList<PartyMember> &into, std::size_t at) const {
+        const Event &list = m_tape[at];
+        if (list.kind != Kind::array) return false;
+        for (std::size_t i = at + 1; i < list.size; i = next(i)) {
+            if (m_tape[i].kind != Kind::object) continue; // not a member: skipped, as the tree's reader does
+            PartyMember m;
+            if (!member(m, i)) return false;
+            into << std::move(m);
+        }
+        return true;
+    }
+    // One party member whose values are all of their expected types.
+    bool member(PartyMember &m, std::size_t at) const {
+        enum { buddyId = 1, role = 2, name = 4, linked = 8, status = 16, validatedAt = 32, agency = 64,
+               memberId = 128, deleted = 256, revoked = 512, signedName = 1024 };
+        static constexpr std::pair<std::string_view, int> keys[] = {
+            {"buddy_id", buddyId}, {"role", role}, {"name", name}, {"linked_user_id", linked},
+            {"validation_status", status}, {"validated_at", validatedAt}, {"agency", agency},
+            {"member_id", memberId}, {"signer_deleted", deleted}, {"revoked_reason", revoked},
+            {"signed_name", signedName}};
+        int seen = 0;
+        bool named = false;
+        const std::size_t end = m_tape[at].size;
+        for (std::size_t i = at + 1; i < end;) {
+            const std::string_view k = bytes(m_tape[i++]);
+            const Event &e = m_tape[i];
+            i = next(i);
+            int bit = 0;
+            for (const auto &[keyName, keyBit] : keys)
+                if (keyName == k) {
+                    bit = keyBit;
+                    break;
+                }
+            if (!bit) continue;
+            if (seen & bit) return false;
+            seen |= bit;
+            if (e.kind == Kind::null) continue;
+            bool ok = true;
+            switch (bit) {
+            case buddyId:
+                if (auto s = scalarText(e)) m.buddyId = *s;
+                else ok = false;
+                break;
+            case role:
+                ok = text(m.role, e);
+                break;
+            case name:
+                ok = named = text(m.name, e);
+                break;
+            case linked:
+                ok = anyText(m.linkedUserId, e);
+                break;
+            case status:
+                ok = text(m.validationStatus, e);
+                break;
+            case validatedAt:
+                if (e.kind == Kind::text) m.validatedAt = Instant::parseIso(bytes(e));
+                else ok = false;
+                break;
+            case agency:
+                ok = text(m.agency, e);
+                break;
+            case memberId:
+                ok = text(m.memberId, e);
+                break;
+            case deleted:
+                m.signerDeleted = e.kind == Kind::yes;
+                break;
+            case revoked:
+                ok = text(m.revokedReason, e);
+                break;
+            case signedName:
+                ok = text(m.signedName, e);
+                break;
+            }
+            if (!ok) return false;
+        }
+        if (!named) m.name = UiCopy::t(QStringLiteral("buddy"));
+        return true;
+    }
+
+    bool read(DiveListItem &d, Field field, std::size_t at) const {
+        const Event &e = m_tape[at];
+        switch (field) {
+        case fId:
+            return text(d.id, e);
+        case fStartedAt: {
+            if (e.kind != Kind::text) return false;
+            const auto started = Instant::parseIso(bytes(e));
+            if (!started) return false;
+            d.startedAt = *started;
+            return true;
+        }
+        case fNumber:
+            return integer(d.number, e);
+        case fDurationS:
+            return integer(d.durationS, e);
+        case fSiteId:
+            return text(d.siteId, e);
+        case fSiteName:
+            return text(d.siteName, e);
+        case fSiteCountryCode:
+            return text(d.siteCountryCode, e);
+        case fSiteLatitude:
+            return number(d.siteLatitude, e);
+        case fSiteLongitude:
+            return number(d.siteLongitude, e);
+        case fPhotoUrl:
+            return text(d.photoUrl, e);
+        case fMaxDepthM:
+            return number(d.maxDepthM, e);
+        case fHasProfile:
+            return flag(d.hasProfile, e);
+        case fLogLevel:
+            return text(d.logLevel, e);
+        case fNotes:
+            return text(d.notes, e);
+        case fSacMlMin:
+            return integer(d.sacMlMin, e);
+        case fVisibility:
+            return text(d.visibility, e);
+        case fCreatedAt:
+            if (e.kind != Kind::text) return false;
+            d.createdAt = Instant::parseIso(bytes(e));
+            return true;
+        case fOwnerName:
+            return text(d.ownerName, e);
+        case fBuddyIds:
+            return texts(d.buddyIds, at, QString());
+        case fBuddyNames:
+            return texts(d.buddyNames, at, QStringLiteral("null"));
+        case fInstructorId:
+            return anyText(d.instructorId, e);
+        case fInstructorName:
+            return text(d.instructorName, e);
+        case fDivemasterId:
+            return anyText(d.divemasterId, e);
+        case fDivemasterName:
+            return text(d.divemasterName, e);
+        case fLocked:
+            return flag(d.locked, e);
+        case fPrintable:
+            return flag(d.printable, e);
+        case fParty:
+            return party(d.party, at);
+        case fConfirmedRoles:
+            return texts(d.confirmedRoles, at, QStringLiteral("null"));
+        case fCategoryId:
+            return anyText(d.categoryId, e);
+        case fCategoryName:
+            return text(d.categoryName, e);
+        case fTripId:
+            return anyText(d.tripId, e);
+        case fTripName:
+            return text(d.tripName, e);
+        case fPending:
+            return flag(d.pending, e);
+        case fHeartCount: {
+            std::optional<qint64> count;
+            if (!integer(count, e)) return false;
+            d.heartCount = *count;
+            return true;
+        }
+        case fHearted:
+            return flag(d.hearted, e);
+        case fOwnerId:
+            return anyText(d.ownerId, e);
+        case fOther:
+            return true;
+        }
+        return false;
+    }
+
+    std::vector<Event> m_tape;
+    std::string m_texts;
+    std::vector<std::size_t> m_open; // the open containers' events on the tape
+    int m_depth = 0;
+    bool m_rowOpen = false;
+    int m_hint = 0;
+};
+
+} // namespace
+
+DiveListResult DiveListResult::fromAnswer(const QByteArray &body) {
+    DiveRowsReader reader;
+    const Json page = json::parse(body, "items", reader);
+    JsonFields f(page, "DiveList");
+    // A value under "items" that is not a list stayed in the tree and fails or reads as
+    // no rows there; a list left an empty one in its place.
+    DiveListResult result;
+    if (f.array("items")) {
+        if (reader.failure) throw JsonReadError(*reader.failure);
+        result.items = std::move(reader.rows);
+    }
+    result.total = f.integerOr("total", result.items.size());
+    return result;
 }
