@@ -5,6 +5,12 @@
 #include "data/jsonparse.h"
 #include "l10n/uicopy.h"
 
+#include <QHash>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -161,6 +167,20 @@ public:
     }
     bool text(std::string_view value) override { return putText(Kind::text, value); }
     bool key(std::string_view name) override { return putText(Kind::key, name); }
+
+    // The texts and keys of a scan of the answer itself stand in `source` where they
+    // need no unescaping.
+    void readFrom(const char *source) { m_source = source; }
+    bool sourceText(bool isKey, const char *at, std::size_t size) {
+        if (!inRow()) return true;
+        Event e{isKey ? Kind::key : Kind::text};
+        e.inSource = true;
+        e.at = quint32(at - m_source);
+        e.size = quint32(size);
+        m_tape.push_back(e);
+        return true;
+    }
+    bool unescapedText(bool isKey, std::string_view value) { return putText(isKey ? Kind::key : Kind::text, value); }
     bool startObject() override { return open(Kind::object); }
     bool startArray() override {
         if (m_depth == 0) {
@@ -179,7 +199,8 @@ private:
         explicit Event(Kind k)
             : kind(k) {}
         Kind kind;
-        quint32 at = 0;   // a text's or key's first byte in m_texts
+        bool inSource = false; // a text's bytes in the answer, else in m_texts
+        quint32 at = 0;   // a text's or key's first byte
         quint32 size = 0; // its length; for an object or array, the index past its last event
         union {
             qint64 integer;
@@ -228,8 +249,30 @@ private:
         return true;
     }
 
-    std::string_view bytes(const Event &e) const { return {m_texts.data() + e.at, e.size}; }
-    QString string(const Event &e) const { return QString::fromUtf8(m_texts.data() + e.at, qsizetype(e.size)); }
+    const char *begin(const Event &e) const { return (e.inSource ? m_source : m_texts.data()) + e.at; }
+    std::string_view bytes(const Event &e) const { return {begin(e), e.size}; }
+    QString fresh(const Event &e) const { return QString::fromUtf8(begin(e), qsizetype(e.size)); }
+    // A page repeats most of its texts (its sites, buddies, roles, trips): one QString
+    // for each short text, shared by every row that holds it, saves most of the
+    // allocations. Ids and other texts of one row alone are made afresh.
+    QString string(const Event &e) const {
+        if (e.size > kSharedLength) return fresh(e);
+        const auto found = m_shared.constFind(QByteArray::fromRawData(begin(e), qsizetype(e.size)));
+        if (found != m_shared.cend()) return *found;
+        QString made = fresh(e);
+        if (m_shared.size() < kSharedTexts) m_shared.insert(QByteArray(begin(e), qsizetype(e.size)), made);
+        return made;
+    }
+    bool freshText(QString &into, const Event &e) const {
+        if (e.kind != Kind::text) return false;
+        into = fresh(e);
+        return true;
+    }
+    bool freshText(std::optional<QString> &into, const Event &e) const {
+        if (e.kind != Kind::text) return false;
+        into = fresh(e);
+        return true;
+    }
     // The index of the event after the value at `i`.
     std::size_t next(std::size_t i) const {
         const Kind k = m_tape[i].kind;
@@ -514,7 +557,7 @@ private:
         const Event &e = m_tape[at];
         switch (field) {
         case fId:
-            return text(d.id, e);
+            return freshText(d.id, e);
         case fStartedAt: {
             if (e.kind != Kind::text) return false;
             const auto started = Instant::parseIso(bytes(e));
@@ -537,7 +580,7 @@ private:
         case fSiteLongitude:
             return number(d.siteLongitude, e);
         case fPhotoUrl:
-            return text(d.photoUrl, e);
+            return freshText(d.photoUrl, e);
         case fMaxDepthM:
             return number(d.maxDepthM, e);
         case fHasProfile:
@@ -545,7 +588,7 @@ private:
         case fLogLevel:
             return text(d.logLevel, e);
         case fNotes:
-            return text(d.notes, e);
+            return freshText(d.notes, e);
         case fSacMlMin:
             return integer(d.sacMlMin, e);
         case fVisibility:
@@ -604,15 +647,292 @@ private:
 
     std::vector<Event> m_tape;
     std::string m_texts;
+    const char *m_source = nullptr;
+    static constexpr quint32 kSharedLength = 48;
+    static constexpr qsizetype kSharedTexts = 4096;
+    mutable QHash<QByteArray, QString> m_shared;
     std::vector<std::size_t> m_open; // the open containers' events on the tape
     int m_depth = 0;
     bool m_rowOpen = false;
     int m_hint = 0;
 };
 
+// A quick first reading of the page, for the answers the service writes: the rows go to
+// the reader with their texts where they stand in the answer. It takes a subset of what
+// the program's JSON reader takes, with the same values; anything beyond it (a byte order
+// mark, nesting deeper than allowed, a number beyond 64 bits or a double's range, a key
+// of the page written twice, a value of the page's own keys of another type, a failing
+// row, any fault) leaves the page to the full reading, which reads or refuses it as the
+// tree does.
+class PageScanner {
+public:
+    PageScanner(const QByteArray &body, DiveRowsReader &rows)
+        : m_at(body.constData())
+        , m_end(body.constData() + body.size())
+        , m_rows(rows) {
+        rows.readFrom(body.constData());
+    }
+
+    // False when the page is left to the full reading.
+    bool read(DiveListResult &page) {
+        skipBlanks();
+        if (m_at == m_end || *m_at != '{') return false;
+        ++m_at;
+        bool items = false, total = false;
+        std::optional<qint64> count;
+        skipBlanks();
+        if (m_at != m_end && *m_at == '}') {
+            ++m_at;
+        } else {
+            for (;;) {
+                std::string_view name;
+                if (m_at == m_end || *m_at != '"' || !plainString(name)) return false;
+                skipBlanks();
+                if (m_at == m_end || *m_at != ':') return false;
+                ++m_at;
+                skipBlanks();
+                if (name == "items") {
+                    if (items || m_at == m_end || *m_at != '[') return false;
+                    items = true;
+                    m_emit = true;
+                    if (!value(1)) return false;
+                    m_emit = false;
+                } else if (name == "total") {
+                    if (total || !wholeNumber(count)) return false;
+                    total = true;
+                } else if (!value(1)) {
+                    return false;
+                }
+                const int next = afterItem('}');
+                if (next < 0) return false;
+                if (next == 0) break;
+            }
+        }
+        skipBlanks();
+        if (m_at != m_end || m_rows.failure) return false;
+        page.items = std::move(m_rows.rows);
+        page.total = count ? *count : page.items.size();
+        return true;
+    }
+
+private:
+    static unsigned uchar(char c) { return static_cast<unsigned char>(c); }
+    static bool digit(char c) { return c >= '0' && c <= '9'; }
+
+    void skipBlanks() {
+        while (m_at != m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t')) ++m_at;
+    }
+    // 1 at the next item, 0 past the closing bracket, -1 for anything else.
+    int afterItem(char close) {
+        skipBlanks();
+        if (m_at == m_end) return -1;
+        if (*m_at == close) {
+            ++m_at;
+            return 0;
+        }
+        if (*m_at != ',') return -1;
+        ++m_at;
+        skipBlanks();
+        return 1;
+    }
+
+    // `depth` containers are open around the value.
+    bool value(int depth) {
+        if (m_at == m_end) return false;
+        switch (*m_at) {
+        case '{':
+            return depth < kJsonMaxDepth && object(depth + 1);
+        case '[':
+            return depth < kJsonMaxDepth && array(depth + 1);
+        case '"':
+            return text(false);
+        case 't':
+            return literal("true") && (!m_emit || m_rows.boolean(true));
+        case 'f':
+            return literal("false") && (!m_emit || m_rows.boolean(false));
+        case 'n':
+            return literal("null") && (!m_emit || m_rows.null());
+        default:
+            return number();
+        }
+    }
+    bool literal(std::string_view word) {
+        if (std::size_t(m_end - m_at) < word.size() || std::string_view(m_at, word.size()) != word) return false;
+        m_at += word.size();
+        return true;
+    }
+    bool object(int depth) {
+        ++m_at;
+        if (m_emit) m_rows.startObject();
+        skipBlanks();
+        if (m_at != m_end && *m_at == '}') {
+            ++m_at;
+            return !m_emit || m_rows.endObject();
+        }
+        for (;;) {
+            if (m_at == m_end || *m_at != '"' || !text(true)) return false;
+            skipBlanks();
+            if (m_at == m_end || *m_at != ':') return false;
+            ++m_at;
+            skipBlanks();
+            if (!value(depth)) return false;
+            const int next = afterItem('}');
+            if (next < 0) return false;
+            if (next == 0) return !m_emit || m_rows.endObject();
+        }
+    }
+    bool array(int depth) {
+        ++m_at;
+        if (m_emit) m_rows.startArray();
+        skipBlanks();
+        if (m_at != m_end && *m_at == ']') {
+            ++m_at;
+            return !m_emit || m_rows.endArray();
+        }
+        for (;;) {
+            if (!value(depth)) return false;
+            const int next = afterItem(']');
+            if (next < 0) return false;
+            if (next == 0) return !m_emit || m_rows.endArray();
+        }
+    }
+
+    // Whether none of the eight bytes at `p` ends a run of plain characters.
+    static bool plainWord(const char *p) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+        const auto below = [](std::uint64_t x, std::uint64_t n) { return (x - ones * n) & ~x & highs; };
+        const std::uint64_t quote = word ^ (ones * '"'), backslash = word ^ (ones * '\\');
+        return ((word & highs) | below(word, 0x20) | below(quote, 1) | below(backslash, 1)) == 0;
+    }
+    bool continuation(std::ptrdiff_t offset, unsigned low = 0x80, unsigned high = 0xBF) const {
+        return m_end - m_at > offset && uchar(m_at[offset]) >= low && uchar(m_at[offset]) <= high;
+    }
+    // Past one well-formed UTF-8 sequence of two to four bytes (RFC 3629).
+    bool multiByte() {
+        const unsigned c = uchar(*m_at);
+        int length = 0;
+        bool ok = false;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+            ok = continuation(1);
+        } else if (c == 0xE0) {
+            length = 3;
+            ok = continuation(1, 0xA0) && continuation(2);
+        } else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) {
+            length = 3;
+            ok = continuation(1) && continuation(2);
+        } else if (c == 0xED) {
+            length = 3;
+            ok = continuation(1, 0x80, 0x9F) && continuation(2);
+        } else if (c == 0xF0) {
+            length = 4;
+            ok = continuation(1, 0x90) && continuation(2) && continuation(3);
+        } else if (c >= 0xF1 && c <= 0xF3) {
+            length = 4;
+            ok = continuation(1) && continuation(2) && continuation(3);
+        } else if (c == 0xF4) {
+            length = 4;
+            ok = continuation(1, 0x80, 0x8F) && continuation(2) && continuation(3);
+        }
+        if (ok) m_at += length;
+        return ok;
+    }
+    // From the opening quote to past the closing one, a text without escapes.
+    bool plainString(std::string_view &out) {
+        const char *begin = ++m_at;
+        for (;;) {
+            while (m_end - m_at >= 8 && plainWord(m_at))
+                m_at += 8;
+            while (m_at != m_end && uchar(*m_at) >= 0x20 && uchar(*m_at) < 0x80 && *m_at != '"' && *m_at != '\\') ++m_at;
+            if (m_at == m_end) return false;
+            const unsigned c = uchar(*m_at);
+            if (c == '"') {
+                out = std::string_view(begin, std::size_t(m_at - begin));
+                ++m_at;
+                return true;
+            }
+            if (c < 0x80 || !multiByte()) return false; // a control character or an escape
+        }
+    }
+    bool text(bool isKey) {
+        std::string_view plain;
+        if (!plainString(plain)) return false;
+        return !m_emit || m_rows.sourceText(isKey, plain.data(), plain.size());
+    }
+
+    // The page's count: a whole number that fits, or null.
+    bool wholeNumber(std::optional<qint64> &out) {
+        if (literal("null")) return true;
+        const char *begin = m_at;
+        if (m_at != m_end && *m_at == '-') ++m_at;
+        if (m_at == m_end || !digit(*m_at)) return false;
+        if (*m_at == '0')
+            ++m_at;
+        else
+            while (m_at != m_end && digit(*m_at)) ++m_at;
+        if (m_at != m_end && (*m_at == '.' || *m_at == 'e' || *m_at == 'E')) return false;
+        qint64 v = 0;
+        const auto [end, error] = std::from_chars(begin, m_at, v);
+        if (error != std::errc() || end != m_at) return false;
+        out = v;
+        return true;
+    }
+    bool number() {
+        const char *begin = m_at;
+        bool negative = false, integral = true;
+        if (*m_at == '-') {
+            negative = true;
+            ++m_at;
+        }
+        if (m_at == m_end || !digit(*m_at)) return false;
+        if (*m_at == '0')
+            ++m_at;
+        else
+            while (m_at != m_end && digit(*m_at)) ++m_at;
+        if (m_at != m_end && *m_at == '.') {
+            integral = false;
+            ++m_at;
+            if (m_at == m_end || !digit(*m_at)) return false;
+            while (m_at != m_end && digit(*m_at)) ++m_at;
+        }
+        if (m_at != m_end && (*m_at == 'e' || *m_at == 'E')) {
+            integral = false;
+            ++m_at;
+            if (m_at != m_end && (*m_at == '+' || *m_at == '-')) ++m_at;
+            if (m_at == m_end || !digit(*m_at)) return false;
+            while (m_at != m_end && digit(*m_at)) ++m_at;
+        }
+        if (integral && negative) {
+            qint64 v = 0;
+            const auto [end, error] = std::from_chars(begin, m_at, v);
+            return error == std::errc() && end == m_at && (!m_emit || m_rows.integer(v));
+        }
+        if (integral) {
+            quint64 v = 0;
+            const auto [end, error] = std::from_chars(begin, m_at, v);
+            return error == std::errc() && end == m_at && (!m_emit || m_rows.unsignedInteger(v));
+        }
+        double v = 0;
+        const auto [end, error] = std::from_chars(begin, m_at, v);
+        return error == std::errc() && end == m_at && std::isfinite(v) && (!m_emit || m_rows.real(v));
+    }
+
+    const char *m_at;
+    const char *m_end;
+    DiveRowsReader &m_rows;
+    bool m_emit = false; // inside the list of rows
+};
+
 } // namespace
 
 DiveListResult DiveListResult::fromAnswer(const QByteArray &body) {
+    {
+        DiveRowsReader rows;
+        DiveListResult page;
+        if (PageScanner(body, rows).read(page)) return page;
+    }
     DiveRowsReader reader;
     const Json page = json::parse(body, "items", reader);
     JsonFields f(page, "DiveList");
