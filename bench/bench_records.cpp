@@ -9,7 +9,6 @@
 #include "api/json/jsonfull.h"
 #include "api/json/jsonread.h"
 #include "api/records/divelistitem.h"
-#include "data/jsonparse.h"
 
 #include <algorithm>
 #include <chrono>
@@ -97,31 +96,7 @@ double best(const std::vector<double> &v) {
 
 } // namespace
 
-struct NoEvents final : JsonEvents {
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool integer(qint64) override { return true; }
-    bool unsignedInteger(quint64) override { return true; }
-    bool real(double) override { return true; }
-    bool text(std::string_view) override { return true; }
-    bool startObject() override { return true; }
-    bool key(std::string_view) override { return true; }
-    bool endObject() override { return true; }
-    bool startArray() override { return true; }
-    bool endArray() override { return true; }
-};
 int main() {
-    {
-        std::vector<double> t;
-        const QByteArray b = QByteArray::fromStdString(buildText());
-        for (int i = 0; i < 10; ++i) {
-            NoEvents e;
-            auto t0 = std::chrono::steady_clock::now();
-            (void)json::parse(b, "items", e);
-            t.push_back(millis(std::chrono::steady_clock::now() - t0));
-        }
-        std::printf("SCRATCH events alone %.2f\n", best(t));
-    }
     const std::string text = buildText();
     const QByteArray bytes = QByteArray::fromStdString(text);
     std::vector<double> baselineTimes;

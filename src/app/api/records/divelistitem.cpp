@@ -7,6 +7,7 @@
 
 #include <QHash>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -255,14 +256,25 @@ private:
     // A page repeats most of its texts (its sites, buddies, roles, trips): one QString
     // for each short text, shared by every row that holds it, saves most of the
     // allocations. Ids and other texts of one row alone are made afresh.
+    // The texts met last stand in a small table in front of the hash, picked by a few of
+    // their bytes: most texts are found there at the cost of one comparison.
     QString string(const Event &e) const {
         if (e.size > kSharedLength) return fresh(e);
-        const auto found = m_shared.constFind(QByteArray::fromRawData(begin(e), qsizetype(e.size)));
-        if (found != m_shared.cend()) return *found;
-        QString made = fresh(e);
-        if (m_shared.size() < kSharedTexts) m_shared.insert(QByteArray(begin(e), qsizetype(e.size)), made);
+        const char *p = begin(e);
+        if (e.size == 0) return fresh(e);
+        const unsigned slot = (e.size * 31u + uchar(p[0]) * 7u + uchar(p[e.size / 2]) * 3u + uchar(p[e.size - 1])) %
+                              kRecentTexts;
+        Recent &recent = m_recent[slot];
+        if (recent.bytes.size() == e.size && std::memcmp(recent.bytes.data(), p, e.size) == 0) return recent.text;
+        const auto found = m_shared.constFind(QByteArray::fromRawData(p, qsizetype(e.size)));
+        QString made = found != m_shared.cend() ? *found : fresh(e);
+        if (found == m_shared.cend() && m_shared.size() < kSharedTexts)
+            m_shared.insert(QByteArray(p, qsizetype(e.size)), made);
+        recent.bytes.assign(p, e.size);
+        recent.text = made;
         return made;
     }
+    static unsigned uchar(char c) { return static_cast<unsigned char>(c); }
     bool freshText(QString &into, const Event &e) const {
         if (e.kind != Kind::text) return false;
         into = fresh(e);
@@ -280,11 +292,9 @@ private:
     }
 
     void finishRow() {
-        DiveListItem row;
-        if (fast(row)) {
-            rows.push_back(std::move(row));
-            return;
-        }
+        // Made where it stays: a row is large to move.
+        if (fast(rows.emplaceBack())) return;
+        rows.removeLast();
         std::size_t i = 0;
         Json object(nlohmann::detail::value_t::object);
         members(object, i, m_tape.size());
@@ -376,14 +386,15 @@ private:
         "hearted", "owner_id"};
 
     // The service writes the keys in one order: the key after the last one found is
-    // tried first.
+    // tried first, then those after it (a key left out), then the rest.
     Field fieldOf(std::string_view name) {
-        if (m_hint < fieldCount && kKeys[m_hint] == name) return Field(m_hint++);
-        for (int f = 0; f < fieldCount; ++f)
+        for (int n = 0; n < fieldCount; ++n) {
+            const int f = (m_hint + n) % fieldCount;
             if (kKeys[f] == name) {
                 m_hint = f + 1;
                 return Field(f);
             }
+        }
         return fOther;
     }
 
@@ -651,6 +662,12 @@ private:
     static constexpr quint32 kSharedLength = 48;
     static constexpr qsizetype kSharedTexts = 4096;
     mutable QHash<QByteArray, QString> m_shared;
+    struct Recent {
+        std::string bytes;
+        QString text;
+    };
+    static constexpr unsigned kRecentTexts = 256;
+    mutable std::array<Recent, kRecentTexts> m_recent;
     std::vector<std::size_t> m_open; // the open containers' events on the tape
     int m_depth = 0;
     bool m_rowOpen = false;
