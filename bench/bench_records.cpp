@@ -1,9 +1,10 @@
 // Reading dive list rows: the raw parse of one text of 10,000 rows (a page whose
 // "total" follows its "items") with the program's JSON type, against the same parse
-// with nlohmann's ordered_json as the baseline, and against the full decode (the parse
-// plus DiveListItem::fromJson of every row), in one run.
-// Targets: the raw parse at least twice as fast as the baseline; the records cost at
-// most as much again as the raw parse.
+// with nlohmann's ordered_json as the baseline; and the page read into records the way
+// the client reads it (the rows straight from the text), beside the parsed tree read by
+// DiveListItem::fromJson row by row for comparison, in one run.
+// Targets: the raw parse at least twice as fast as the baseline; the page's records in
+// under 30 ms.
 #include "benchtiming.h"
 #include "api/json/jsonfull.h"
 #include "api/json/jsonread.h"
@@ -103,6 +104,7 @@ int main() {
     std::vector<double> fullTimes;
     std::size_t sink = 0;
     std::vector<double> recordTimes;
+    std::vector<double> treeTimes;
     // The two kinds take turns, so that a busy moment of the machine meets both alike.
     // Like the client, the full decode drops the JSON tree as soon as the rows are read
     // and keeps the rows; freeing in the other order leaves a heap on which the next
@@ -123,6 +125,14 @@ int main() {
             if (round >= kWarmUp) rawTimes.push_back(millis(t1 - t0));
         }
         {
+            // The way the client reads a page: the rows straight from the text.
+            auto t0 = std::chrono::steady_clock::now();
+            const DiveListResult page = DiveListResult::fromAnswer(bytes);
+            auto t1 = std::chrono::steady_clock::now();
+            sink += std::size_t(page.items.size());
+            if (round >= kWarmUp) fullTimes.push_back(millis(t1 - t0));
+        }
+        {
             auto t0 = std::chrono::steady_clock::now();
             Json page = json::parse(bytes);
             auto t1 = std::chrono::steady_clock::now();
@@ -134,7 +144,7 @@ int main() {
             page = Json();
             sink += std::size_t(rows.size());
             if (round >= kWarmUp) {
-                fullTimes.push_back(millis(t2 - t0));
+                treeTimes.push_back(millis(t2 - t0));
                 recordTimes.push_back(millis(t2 - t1));
             }
         }
@@ -142,15 +152,15 @@ int main() {
     const double baseline = best(baselineTimes);
     const double raw = best(rawTimes);
     const double full = best(fullTimes);
-    const double onTop = full - raw;
+    const double tree = best(treeTimes);
     std::printf("text: %.1f MB, %d rows, best of %d rounds\n", double(text.size()) / 1e6, kRows, kRounds);
     std::printf("ordered_json parse:  %8.2f ms (baseline)\n", baseline);
     std::printf("raw parse:           %8.2f ms\n", raw);
-    std::printf("parse + records:     %8.2f ms\n", full);
-    std::printf("records on top:      %8.2f ms (records alone %.2f ms)\n", onTop, best(recordTimes));
+    std::printf("rows from the text:  %8.2f ms (the client's way)\n", full);
+    std::printf("tree + records:      %8.2f ms (records alone %.2f ms)\n", tree, best(recordTimes));
     std::printf("ratio (baseline / raw): %.2fx (target >= 2.00x)\n", baseline / raw);
-    std::printf("ratio (on top / raw):   %.2fx (target <= 1.00x)\n", onTop / raw);
-    bench::figure("records.decode", {{"ms", full}, {"ratio", onTop / raw}});
+    std::printf("ratio (rows / raw):     %.2fx\n", full / raw);
+    bench::figure("records.decode", {{"ms", full}, {"ratio", full / raw}});
     bench::figure("records.parse", {{"ms", raw}, {"ratio", baseline / raw}});
-    return sink == std::size_t(3 * (kWarmUp + kRounds) * kRows) ? 0 : 1;
+    return sink == std::size_t(4 * (kWarmUp + kRounds) * kRows) ? 0 : 1;
 }

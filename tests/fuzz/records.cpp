@@ -50,6 +50,10 @@
 #include "data/jsonparse.h"
 #include "fuzzsupport.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
 namespace {
 
 template <typename T> void readAs(const Json &value) {
@@ -207,10 +211,47 @@ const Reader kReaders[] = {
     readAs<TripViewer>,
 };
 
+// A dive list page read from its text as the client reads it, and from the tree as each
+// row's own reader does: the same rows, or the same failure.
+QString pageOutcome(const DiveListResult &page) {
+    QByteArray rows = QByteArray::number(page.total) + '\n';
+    for (const DiveListItem &row : page.items)
+        rows += json::dump(row.toJson()) + '\n';
+    return QString::fromUtf8(rows);
+}
+template <typename Read> QString pageRead(Read read, const QByteArray &body, std::optional<DiveListResult> &page) {
+    try {
+        page = read(body);
+        return pageOutcome(*page);
+    } catch (const JsonReadError &e) {
+        return QStringLiteral("failed: ") + QString::fromUtf8(e.what());
+    }
+}
+void comparePageReads(const QByteArray &body) {
+    std::optional<DiveListResult> fromText, fromTree;
+    const QString text = pageRead(DiveListResult::fromAnswer, body, fromText);
+    const QString tree = pageRead(
+        [](const QByteArray &b) {
+            const Json page = json::parse(b);
+            JsonFields f(page, "DiveList");
+            DiveListResult result;
+            result.items = f.records<DiveListItem>("items");
+            result.total = f.integerOr("total", result.items.size());
+            return result;
+        },
+        body, fromTree);
+    if (text != tree || fromText.has_value() != fromTree.has_value() || (fromText && !(*fromText == *fromTree))) {
+        std::fprintf(stderr, "the page reads differently from its text:\n%s\nand from the tree:\n%s\n",
+                     qPrintable(text), qPrintable(tree));
+        std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzzing::application();
+    comparePageReads(fuzzing::bytes(data, size));
     Json value;
     if (!parseJsonText(fuzzing::bytes(data, size), value)) return 0;
     for (const Reader read : kReaders) {

@@ -3,6 +3,8 @@
 #include "api/records/divelistitem.h"
 #include "testregistry.h"
 
+#include <optional>
+
 namespace {
 
 DiveListItem row(const char *text) {
@@ -19,6 +21,34 @@ const char *const kFullRow =
     R"("instructor_name":"Ivo","divemaster_id":"b2","divemaster_name":"Bo","locked":true,"printable":false,)"
     R"("confirmed_roles":["buddy"],"category_id":"c1","category_name":"Wrecks","trip_id":"t1",)"
     R"("trip_name":"Red Sea","pending":true,"heart_count":3,"hearted":true,"owner_id":"u9"})";
+
+// A page as the client read it before it read the rows straight from the text: the whole
+// answer parsed to a tree, then every object under "items" read by DiveListItem::fromJson.
+DiveListResult pageFromTree(const QByteArray &body) {
+    const Json page = json::parse(body);
+    JsonFields f(page, "DiveList");
+    DiveListResult result;
+    result.items = f.records<DiveListItem>("items");
+    result.total = f.integerOr("total", result.items.size());
+    return result;
+}
+
+// The rows or the failure's text.
+struct PageOutcome {
+    std::optional<DiveListResult> page;
+    QString failure;
+};
+template <typename Read> PageOutcome outcome(Read read, const QByteArray &body) {
+    try {
+        return {read(body), {}};
+    } catch (const JsonReadError &e) {
+        return {std::nullopt, QString::fromUtf8(e.what())};
+    }
+}
+
+QByteArray nested(int depth) {
+    return QByteArray(depth, '[') + QByteArray(depth, ']');
+}
 
 } // namespace
 
@@ -119,6 +149,130 @@ private Q_SLOTS:
     void refusesMissingIdOrStart() {
         QFETCH(QByteArray, text);
         QVERIFY_THROWS_EXCEPTION(JsonReadError, DiveListItem::fromJson(Json::parse(text.toStdString())));
+    }
+
+    // The client reads a page from its text without the tree; every page, malformed or
+    // not, must read as it does from the tree: the same rows, or the same failure.
+    void pageReadsAsFromTheTree_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("failure"); // empty when the page reads
+        const QByteArray good = R"({"id":"d0","started_at":"2024-05-01T08:30:00Z"})";
+        const auto rows = [&](const QByteArray &row) {
+            return "{\"items\":[" + good + "," + row + "," + good + "],\"total\":3}";
+        };
+        const auto one = [&](const QByteArray &rest) {
+            return rows(R"({"id":"d1","started_at":"2024-05-01T08:30:00Z",)" + rest + "}");
+        };
+        const QString item = QStringLiteral("DiveListItem: ");
+
+        QTest::newRow("every key") << rows(kFullRow) << QString();
+        QTest::newRow("party of every kind")
+            << one(R"("party":[1,"x",null,[{"role":"buddy"}],{"buddy_id":7,"role":"instructor","name":null,)"
+                   R"("linked_user_id":3,"validation_status":"confirmed","validated_at":"2024-05-02T10:00:00Z",)"
+                   R"("agency":"SSI","member_id":"m1","signer_deleted":"yes","revoked_reason":null,)"
+                   R"("signed_name":"Ivo","extra":{"deep":[1]}},{}])")
+            << QString();
+        QTest::newRow("ids of any type")
+            << one(R"("instructor_id":17,"divemaster_id":4.5,"category_id":true,"trip_id":null,"owner_id":)"
+                   R"(18446744073709551615,"buddy_ids":[3,null,false,2.50],"buddy_names":["Ann",null,1e2])")
+            << QString();
+        QTest::newRow("containers as id text")
+            << one(R"("owner_id":{"a":[1,{"b":null}]},"category_id":[],"buddy_ids":[["x"]],)"
+                   R"("buddy_names":[{}],"confirmed_roles":[[1],"buddy"])")
+            << QString();
+        QTest::newRow("nulls read as absent")
+            << one(R"("number":null,"log_level":null,"visibility":null,"heart_count":null,"printable":null,)"
+                   R"("buddy_ids":null,"party":null,"created_at":null,"site_latitude":null,"notes":null)")
+            << QString();
+        QTest::newRow("lenient values")
+            << one(R"("created_at":"yesterday","max_depth_m":18,"site_longitude":-9223372036854775808,)"
+                   R"("party":[{"validated_at":5},{"validated_at":"soon"}])")
+            << QString();
+        QTest::newRow("texts with escapes and beyond ASCII")
+            << one("\"site_name\":\"Z\\u00fcrich \\ud83d\\udc1f \\\"reef\\\"\\n\",\"notes\":"
+                   "\"\xc3\x86r\xc3\xb8 \xe2\x80\x94 \xe7\x8f\x8a\xe7\x91\x9a\",\"trip_name\":\"\"")
+            << QString();
+        QTest::newRow("unknown keys nested deep") << one("\"x\":" + nested(61)) << QString();
+        QTest::newRow("a key twice keeps its last value")
+            << one(R"("number":"x","number":5,"party":[{"role":1}],"party":[],"id":3,"id":"d9")") << QString();
+        QTest::newRow("member key twice") << one(R"("party":[{"role":1,"role":"buddy"}])") << QString();
+        QTest::newRow("rows that are not objects skipped")
+            << QByteArray("{\"items\":[1,\"x\",null,true,[" + good + "]," + good + "]}") << QString();
+        QTest::newRow("no items") << QByteArray(R"({"total":4})") << QString();
+        QTest::newRow("items null") << QByteArray(R"({"items":null})") << QString();
+        QTest::newRow("items twice, the last counts")
+            << QByteArray("{\"items\":[{\"id\":1}],\"items\":[" + good + "]}") << QString();
+        QTest::newRow("items twice, the last null") << QByteArray("{\"items\":[" + good + "],\"items\":null}")
+                                                    << QString();
+
+        QTest::newRow("number with fraction")
+            << one(R"("number":12.0)") << item + R"("number" must be an integer, got a number)";
+        QTest::newRow("integer beyond 64 bits")
+            << one(R"("sac_ml_min":9223372036854775808)") << item + R"("sac_ml_min" is too large, got an integer)";
+        QTest::newRow("flag as text") << one(R"("locked":"true")") << item + R"("locked" must be true or false, got text)";
+        QTest::newRow("latitude as text")
+            << one(R"("site_latitude":"28.5")") << item + R"("site_latitude" must be a number, got text)";
+        QTest::newRow("site id as number") << one(R"("site_id":3)") << item + R"("site_id" must be text, got an integer)";
+        QTest::newRow("buddy ids as one text")
+            << one(R"("buddy_ids":"b1")") << item + R"("buddy_ids" must be a list, got text)";
+        QTest::newRow("created at as number")
+            << one(R"("created_at":5)") << item + R"("created_at" must be a date-time text, got an integer)";
+        QTest::newRow("party as object") << one(R"("party":{})") << item + R"("party" must be a list, got an object)";
+        QTest::newRow("party member with bad role")
+            << one(R"("party":[{"role":1}])") << QStringLiteral(R"(PartyMember: "role" must be text, got an integer)");
+        QTest::newRow("party member name as flag")
+            << one(R"("party":[{"name":false}])") << QStringLiteral(R"(PartyMember: "name" must be text, got a flag)");
+        QTest::newRow("no id") << rows(R"({"started_at":"2024-05-01T08:30:00Z"})") << item + R"("id" must be text)";
+        QTest::newRow("null id")
+            << rows(R"({"id":null,"started_at":"2024-05-01T08:30:00Z"})") << item + R"("id" must be text, got null)";
+        QTest::newRow("empty row") << rows("{}") << item + R"("id" must be text)";
+        QTest::newRow("start not a date")
+            << rows(R"({"id":"d1","started_at":"soon"})") << item + R"("started_at" is not a date-time, got text)";
+        QTest::newRow("start as number") << rows(R"({"id":"d1","started_at":1714552200})")
+                                         << item + R"("started_at" must be a date-time text, got an integer)";
+        QTest::newRow("the first failing key in reading order")
+            << rows(R"({"hearted":"x","started_at":1,"id":5})") << item + R"("id" must be text, got an integer)";
+        QTest::newRow("a key twice, the last value fails")
+            << one(R"("number":5,"number":"x")") << item + R"("number" must be an integer, got text)";
+        QTest::newRow("the first failing row")
+            << QByteArray(R"({"items":[{"id":"a","started_at":"2024-05-01","heart_count":"x"},{"id":1}]})")
+            << item + R"("heart_count" must be an integer, got text)";
+        QTest::newRow("row before total") << QByteArray(R"({"items":[{"id":1}],"total":"x"})")
+                                          << item + R"("id" must be text, got an integer)";
+        QTest::newRow("total as text") << QByteArray("{\"items\":[" + good + "],\"total\":\"3\"}")
+                                       << QStringLiteral(R"(DiveList: "total" must be an integer, got text)");
+        QTest::newRow("items as object")
+            << QByteArray(R"({"items":{"id":"d1"}})") << QStringLiteral(R"(DiveList: "items" must be a list, got an object)");
+        QTest::newRow("items twice, the last not a list")
+            << QByteArray("{\"items\":[" + good + "],\"items\":5}")
+            << QStringLiteral(R"(DiveList: "items" must be a list, got an integer)");
+        QTest::newRow("a list for a page") << QByteArray("[" + good + "]")
+                                           << QStringLiteral("DiveList: expected an object, got a list");
+        QTest::newRow("trailing garbage") << rows(good) + " x" << QStringLiteral("the answer is not JSON");
+        QTest::newRow("a failing row in a text that is not JSON")
+            << QByteArray(R"({"items":[{"id":1}],"total":})") << QStringLiteral("the answer is not JSON");
+        QTest::newRow("nested too deep") << one("\"x\":" + nested(62)) << QStringLiteral("the answer is not JSON");
+        QTest::newRow("bad UTF-8 in a text") << one("\"notes\":\"\xc3\x28\"") << QStringLiteral("the answer is not JSON");
+        QTest::newRow("empty answer") << QByteArray() << QStringLiteral("the answer is not JSON");
+    }
+    void pageReadsAsFromTheTree() {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, failure);
+        const PageOutcome tree = outcome(pageFromTree, body);
+        const PageOutcome text = outcome(DiveListResult::fromAnswer, body);
+        QCOMPARE(text.failure, failure);
+        QCOMPARE(tree.failure, failure);
+        QCOMPARE(text.page.has_value(), tree.page.has_value());
+        if (text.page) {
+            QCOMPARE(text.page->total, tree.page->total);
+            QCOMPARE(text.page->items.size(), tree.page->items.size());
+            for (qsizetype i = 0; i < text.page->items.size(); ++i)
+                QVERIFY2(text.page->items[i] == tree.page->items[i],
+                         qPrintable(QStringLiteral("row %1: %2 against %3")
+                                        .arg(i)
+                                        .arg(QString::fromStdString(text.page->items[i].toJson().dump()),
+                                             QString::fromStdString(tree.page->items[i].toJson().dump()))));
+        }
     }
 
     void validatedRolesAndSeal() {

@@ -57,10 +57,9 @@ QCoro::Task<DiveListResult> HttpPelarvindeApi::listDives(QString accessToken, Di
             const HttpResponse r = co_await sendAuthed(accessToken, request);
             if (!alive) throw ApiException(t("errDivesLoad"));
             if (r.status != 200) throw ApiException(t("errDivesLoad"), r.status);
-            const Json body = json::parse(r.jsonBytes());
-            JsonFields f(body, "DiveList");
-            const QList<DiveListItem> rows = f.records<DiveListItem>("items");
-            const qint64 total = f.integerOr("total", rows.size());
+            const DiveListResult page = DiveListResult::fromAnswer(r.jsonBytes());
+            const QList<DiveListItem> &rows = page.items;
+            const qint64 total = page.total;
             if (!m_engine) co_return DiveListResult{rows, total, false};
 
             m_engine->markOnline();

@@ -4,6 +4,7 @@
 #include "api/records/partymember.h"
 #include "data/instant.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -77,6 +78,12 @@ struct DiveListResult {
     QList<DiveListItem> items;
     qint64 total = 0;
     bool fromCache = false;
+
+    // The service's page ({"items": [...], "total": n}) read straight from its text, row
+    // by row, without a tree of the rows: the same rows, and the same JsonReadError with
+    // the same text, as DiveListItem::fromJson of every object under "items" of the
+    // parsed answer ("total" defaults to the number of rows).
+    static DiveListResult fromAnswer(const QByteArray &body);
 
     bool operator==(const DiveListResult &) const = default;
 };
