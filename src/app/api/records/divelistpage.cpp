@@ -1,0 +1,854 @@
+// A dive list page read into its rows straight from the answer's text.
+#include "api/records/divelistitem.h"
+
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
+#include "data/jsonparse.h"
+#include "l10n/uicopy.h"
+
+#include <QHash>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// The rows of a dive list page straight from the answer's text. Each row's events are
+// kept on a tape (its texts in one buffer, both reused from row to row); a row whose keys
+// all hold values of the expected types, each key once, becomes a DiveListItem from the
+// tape, every text made a QString once from its bytes. Any other row is built from the
+// tape as the tree would hold it and read by DiveListItem::fromJson, so every row reads,
+// or fails, as it does from the tree.
+class DiveRowsReader final : public JsonEvents {
+public:
+    QList<DiveListItem> rows;
+    // The first failing row's failure; no row after it is read.
+    std::optional<std::string> failure;
+
+    bool null() override { return put(Kind::null); }
+    bool boolean(bool value) override { return put(value ? Kind::yes : Kind::no); }
+    bool integer(qint64 value) override {
+        if (!inRow()) return true;
+        Event e{Kind::integer};
+        e.integer = value;
+        m_tape.push_back(e);
+        return true;
+    }
+    bool unsignedInteger(quint64 value) override {
+        if (!inRow()) return true;
+        Event e{Kind::unsignedInteger};
+        e.unsignedInteger = value;
+        m_tape.push_back(e);
+        return true;
+    }
+    bool real(double value) override {
+        if (!inRow()) return true;
+        Event e{Kind::real};
+        e.real = value;
+        m_tape.push_back(e);
+        return true;
+    }
+    bool text(std::string_view value) override { return putText(Kind::text, value); }
+    bool key(std::string_view name) override { return putText(Kind::key, name); }
+
+    // The texts and keys of a scan of the answer itself stand in `source` where they
+    // need no unescaping.
+    void readFrom(const char *source) { m_source = source; }
+    bool sourceText(bool isKey, const char *at, std::size_t size) {
+        if (!inRow()) return true;
+        Event e{isKey ? Kind::key : Kind::text};
+        e.inSource = true;
+        e.at = quint32(at - m_source);
+        e.size = quint32(size);
+        m_tape.push_back(e);
+        return true;
+    }
+    bool unescapedText(bool isKey, std::string_view value) { return putText(isKey ? Kind::key : Kind::text, value); }
+    bool startObject() override { return open(Kind::object); }
+    bool startArray() override {
+        if (m_depth == 0) {
+            // The key once more: its last list is the one that counts.
+            rows.clear();
+            failure.reset();
+        }
+        return open(Kind::array);
+    }
+    bool endObject() override { return close(); }
+    bool endArray() override { return close(); }
+
+private:
+    enum class Kind : quint8 { null, yes, no, integer, unsignedInteger, real, text, key, object, array };
+    struct Event {
+        explicit Event(Kind k)
+            : kind(k) {}
+        Kind kind;
+        bool inSource = false; // a text's bytes in the answer, else in m_texts
+        quint32 at = 0;   // a text's or key's first byte
+        quint32 size = 0; // its length; for an object or array, the index past its last event
+        union {
+            qint64 integer;
+            quint64 unsignedInteger;
+            double real = 0;
+        };
+    };
+
+    // Depth 1 is the list itself; a row is an object right inside it.
+    bool inRow() const { return m_rowOpen && !failure; }
+
+    bool put(Kind kind) {
+        if (inRow()) m_tape.push_back(Event{kind});
+        return true;
+    }
+    bool putText(Kind kind, std::string_view value) {
+        if (!inRow()) return true;
+        Event e{kind};
+        e.at = quint32(m_texts.size());
+        e.size = quint32(value.size());
+        m_texts.append(value);
+        m_tape.push_back(e);
+        return true;
+    }
+    bool open(Kind kind) {
+        ++m_depth;
+        if (m_depth == 2 && kind == Kind::object) {
+            m_rowOpen = true;
+            m_tape.clear();
+            m_texts.clear();
+        } else if (inRow()) {
+            m_open.push_back(m_tape.size());
+            m_tape.push_back(Event{kind});
+        }
+        return true;
+    }
+    bool close() {
+        --m_depth;
+        if (m_depth == 1 && m_rowOpen) {
+            if (!failure) finishRow();
+            m_rowOpen = false;
+        } else if (inRow()) {
+            m_tape[m_open.back()].size = quint32(m_tape.size());
+            m_open.pop_back();
+        }
+        return true;
+    }
+
+    const char *begin(const Event &e) const { return (e.inSource ? m_source : m_texts.data()) + e.at; }
+    std::string_view bytes(const Event &e) const { return {begin(e), e.size}; }
+    QString fresh(const Event &e) const { return QString::fromUtf8(begin(e), qsizetype(e.size)); }
+    // A page repeats most of its texts (its sites, buddies, roles, trips): one QString
+    // for each short text, shared by every row that holds it, saves most of the
+    // allocations. Ids and other texts of one row alone are made afresh.
+    // The texts met last stand in a small table in front of the hash, picked by a few of
+    // their bytes: most texts are found there at the cost of one comparison.
+    QString string(const Event &e) const {
+        if (e.size > kSharedLength) return fresh(e);
+        const char *p = begin(e);
+        if (e.size == 0) return fresh(e);
+        const unsigned slot = (e.size * 31u + uchar(p[0]) * 7u + uchar(p[e.size / 2]) * 3u + uchar(p[e.size - 1])) %
+                              kRecentTexts;
+        Recent &recent = m_recent[slot];
+        if (recent.bytes.size() == e.size && std::memcmp(recent.bytes.data(), p, e.size) == 0) return recent.text;
+        const auto found = m_shared.constFind(QByteArray::fromRawData(p, qsizetype(e.size)));
+        QString made = found != m_shared.cend() ? *found : fresh(e);
+        if (found == m_shared.cend() && m_shared.size() < kSharedTexts)
+            m_shared.insert(QByteArray(p, qsizetype(e.size)), made);
+        recent.bytes.assign(p, e.size);
+        recent.text = made;
+        return made;
+    }
+    static unsigned uchar(char c) { return static_cast<unsigned char>(c); }
+    bool freshText(QString &into, const Event &e) const {
+        if (e.kind != Kind::text) return false;
+        into = fresh(e);
+        return true;
+    }
+    bool freshText(std::optional<QString> &into, const Event &e) const {
+        if (e.kind != Kind::text) return false;
+        into = fresh(e);
+        return true;
+    }
+    // The index of the event after the value at `i`.
+    std::size_t next(std::size_t i) const {
+        const Kind k = m_tape[i].kind;
+        return k == Kind::object || k == Kind::array ? m_tape[i].size : i + 1;
+    }
+
+    void finishRow() {
+        // Made where it stays: a row is large to move.
+        if (fast(rows.emplaceBack())) return;
+        rows.removeLast();
+        std::size_t i = 0;
+        Json object(nlohmann::detail::value_t::object);
+        members(object, i, m_tape.size());
+        try {
+            rows.push_back(DiveListItem::fromJson(object));
+        } catch (const JsonReadError &e) {
+            failure = e.what();
+            rows.clear();
+        }
+    }
+
+    // The keys and values from `i` up to `end` into `object`: a key written twice keeps
+    // its first place and its last value, as the tree does.
+    void members(Json &object, std::size_t &i, std::size_t end) const {
+        auto &map = object.get_ref<Json::object_t &>();
+        while (i < end) {
+            std::string name(bytes(m_tape[i++]));
+            map[std::move(name)] = value(i);
+        }
+    }
+    Json value(std::size_t &i) const {
+        const Event &e = m_tape[i++];
+        switch (e.kind) {
+        case Kind::null:
+            return Json(nullptr);
+        case Kind::yes:
+            return Json(true);
+        case Kind::no:
+            return Json(false);
+        case Kind::integer:
+            return Json(Json::number_integer_t(e.integer));
+        case Kind::unsignedInteger:
+            return Json(Json::number_unsigned_t(e.unsignedInteger));
+        case Kind::real:
+            return Json(Json::number_float_t(e.real));
+        case Kind::text:
+        case Kind::key:
+            return Json(std::string(bytes(e)));
+        case Kind::object: {
+            Json object(nlohmann::detail::value_t::object);
+            members(object, i, e.size);
+            return object;
+        }
+        case Kind::array: {
+            Json array(nlohmann::detail::value_t::array);
+            while (i < e.size)
+                array.push_back(value(i));
+            return array;
+        }
+        }
+        return Json();
+    }
+
+    // Scalars in their text form, as json::asText gives them; none for a container.
+    std::optional<QString> scalarText(const Event &e) const {
+        switch (e.kind) {
+        case Kind::text:
+            return string(e);
+        case Kind::integer:
+            return QString::number(e.integer);
+        case Kind::unsignedInteger:
+            return QString::number(e.unsignedInteger);
+        case Kind::yes:
+            return QStringLiteral("true");
+        case Kind::no:
+            return QStringLiteral("false");
+        case Kind::real:
+            return json::asText(Json(Json::number_float_t(e.real)));
+        case Kind::null:
+            return QStringLiteral("null");
+        default:
+            return std::nullopt;
+        }
+    }
+
+    enum Field : int {
+        fId, fStartedAt, fNumber, fDurationS, fSiteId, fSiteName, fSiteCountryCode, fSiteLatitude,
+        fSiteLongitude, fPhotoUrl, fMaxDepthM, fHasProfile, fLogLevel, fNotes, fSacMlMin, fVisibility,
+        fCreatedAt, fOwnerName, fBuddyIds, fBuddyNames, fInstructorId, fInstructorName, fDivemasterId,
+        fDivemasterName, fLocked, fPrintable, fParty, fConfirmedRoles, fCategoryId, fCategoryName, fTripId,
+        fTripName, fPending, fHeartCount, fHearted, fOwnerId, fieldCount, fOther = fieldCount
+    };
+    static constexpr std::string_view kKeys[fieldCount] = {
+        "id", "started_at", "number", "duration_s", "site_id", "site_name", "site_country_code",
+        "site_latitude", "site_longitude", "photo_url", "max_depth_m", "has_profile", "log_level", "notes",
+        "sac_ml_min", "visibility", "created_at", "owner_name", "buddy_ids", "buddy_names", "instructor_id",
+        "instructor_name", "divemaster_id", "divemaster_name", "locked", "printable", "party",
+        "confirmed_roles", "category_id", "category_name", "trip_id", "trip_name", "pending", "heart_count",
+        "hearted", "owner_id"};
+
+    // The service writes the keys in one order: the key after the last one found is
+    // tried first, then those after it (a key left out), then the rest.
+    Field fieldOf(std::string_view name) {
+        for (int n = 0; n < fieldCount; ++n) {
+            const int f = (m_hint + n) % fieldCount;
+            if (kKeys[f] == name) {
+                m_hint = f + 1;
+                return Field(f);
+            }
+        }
+        return fOther;
+    }
+
+    // The row from the tape when every value is of its key's expected type (or null where
+    // null reads as absent); false for anything else, left to DiveListItem::fromJson.
+    bool fast(DiveListItem &d) {
+        quint64 seen = 0;
+        m_hint = 0;
+        const std::size_t end = m_tape.size();
+        for (std::size_t i = 0; i < end;) {
+            const Field field = fieldOf(bytes(m_tape[i++]));
+            const std::size_t at = i;
+            i = next(at);
+            if (field == fOther) continue;
+            if (seen & (quint64(1) << field)) return false;
+            seen |= quint64(1) << field;
+            const Event &e = m_tape[at];
+            if (e.kind == Kind::null) {
+                if (field == fId || field == fStartedAt) return false;
+                continue; // the default
+            }
+            if (!read(d, field, at)) return false;
+        }
+        return (seen & 1u) && (seen & 2u);
+    }
+
+    bool text(std::optional<QString> &into, const Event &e) const {
+        if (e.kind != Kind::text) return false;
+        into = string(e);
+        return true;
+    }
+    bool text(QString &into, const Event &e) const {
+        if (e.kind != Kind::text) return false;
+        into = string(e);
+        return true;
+    }
+    static bool integer(std::optional<qint64> &into, const Event &e) {
+        if (e.kind == Kind::integer) {
+            into = e.integer;
+            return true;
+        }
+        if (e.kind == Kind::unsignedInteger && e.unsignedInteger <= quint64(std::numeric_limits<qint64>::max())) {
+            into = qint64(e.unsignedInteger);
+            return true;
+        }
+        return false;
+    }
+    static bool number(std::optional<double> &into, const Event &e) {
+        switch (e.kind) {
+        case Kind::integer:
+            into = double(e.integer);
+            return true;
+        case Kind::unsignedInteger:
+            into = double(e.unsignedInteger);
+            return true;
+        case Kind::real:
+            into = e.real;
+            return true;
+        default:
+            return false;
+        }
+    }
+    static bool flag(bool &into, const Event &e) {
+        if (e.kind != Kind::yes && e.kind != Kind::no) return false;
+        into = e.kind == Kind::yes;
+        return true;
+    }
+    bool anyText(std::optional<QString> &into, const Event &e) const {
+        into = scalarText(e);
+        return into.has_value();
+    }
+    // A list of scalars in their text form; a null element gives `nullText`.
+    bool texts(QStringList &into, std::size_t at, const QString &nullText) const {
+        const Event &list = m_tape[at];
+        if (list.kind != Kind::array) return false;
+        into.reserve(qsizetype(list.size - at - 1));
+        for (std::size_t i = at + 1; i < list.size; ++i) {
+            const Event &e = m_tape[i];
+            if (e.kind == Kind::null) {
+                into << nullText;
+                continue;
+            }
+            auto s = scalarText(e);
+            if (!s) return false;
+            into << std::move(*s);
+        }
+        return true;
+    }
+    bool party(QList<PartyMember> &into, std::size_t at) const {
+        const Event &list = m_tape[at];
+        if (list.kind != Kind::array) return false;
+        for (std::size_t i = at + 1; i < list.size; i = next(i)) {
+            if (m_tape[i].kind != Kind::object) continue; // not a member: skipped, as the tree's reader does
+            PartyMember m;
+            if (!member(m, i)) return false;
+            into << std::move(m);
+        }
+        return true;
+    }
+    // One party member whose values are all of their expected types.
+    bool member(PartyMember &m, std::size_t at) const {
+        enum { buddyId = 1, role = 2, name = 4, linked = 8, status = 16, validatedAt = 32, agency = 64,
+               memberId = 128, deleted = 256, revoked = 512, signedName = 1024 };
+        static constexpr std::pair<std::string_view, int> keys[] = {
+            {"buddy_id", buddyId}, {"role", role}, {"name", name}, {"linked_user_id", linked},
+            {"validation_status", status}, {"validated_at", validatedAt}, {"agency", agency},
+            {"member_id", memberId}, {"signer_deleted", deleted}, {"revoked_reason", revoked},
+            {"signed_name", signedName}};
+        int seen = 0;
+        bool named = false;
+        const std::size_t end = m_tape[at].size;
+        for (std::size_t i = at + 1; i < end;) {
+            const std::string_view k = bytes(m_tape[i++]);
+            const Event &e = m_tape[i];
+            i = next(i);
+            int bit = 0;
+            for (const auto &[keyName, keyBit] : keys)
+                if (keyName == k) {
+                    bit = keyBit;
+                    break;
+                }
+            if (!bit) continue;
+            if (seen & bit) return false;
+            seen |= bit;
+            if (e.kind == Kind::null) continue;
+            bool ok = true;
+            switch (bit) {
+            case buddyId:
+                if (auto s = scalarText(e)) m.buddyId = *s;
+                else ok = false;
+                break;
+            case role:
+                ok = text(m.role, e);
+                break;
+            case name:
+                ok = named = text(m.name, e);
+                break;
+            case linked:
+                ok = anyText(m.linkedUserId, e);
+                break;
+            case status:
+                ok = text(m.validationStatus, e);
+                break;
+            case validatedAt:
+                if (e.kind == Kind::text) m.validatedAt = Instant::parseIso(bytes(e));
+                else ok = false;
+                break;
+            case agency:
+                ok = text(m.agency, e);
+                break;
+            case memberId:
+                ok = text(m.memberId, e);
+                break;
+            case deleted:
+                m.signerDeleted = e.kind == Kind::yes;
+                break;
+            case revoked:
+                ok = text(m.revokedReason, e);
+                break;
+            case signedName:
+                ok = text(m.signedName, e);
+                break;
+            }
+            if (!ok) return false;
+        }
+        if (!named) m.name = UiCopy::t(QStringLiteral("buddy"));
+        return true;
+    }
+
+    bool read(DiveListItem &d, Field field, std::size_t at) const {
+        const Event &e = m_tape[at];
+        switch (field) {
+        case fId:
+            return freshText(d.id, e);
+        case fStartedAt: {
+            if (e.kind != Kind::text) return false;
+            const auto started = Instant::parseIso(bytes(e));
+            if (!started) return false;
+            d.startedAt = *started;
+            return true;
+        }
+        case fNumber:
+            return integer(d.number, e);
+        case fDurationS:
+            return integer(d.durationS, e);
+        case fSiteId:
+            return text(d.siteId, e);
+        case fSiteName:
+            return text(d.siteName, e);
+        case fSiteCountryCode:
+            return text(d.siteCountryCode, e);
+        case fSiteLatitude:
+            return number(d.siteLatitude, e);
+        case fSiteLongitude:
+            return number(d.siteLongitude, e);
+        case fPhotoUrl:
+            return freshText(d.photoUrl, e);
+        case fMaxDepthM:
+            return number(d.maxDepthM, e);
+        case fHasProfile:
+            return flag(d.hasProfile, e);
+        case fLogLevel:
+            return text(d.logLevel, e);
+        case fNotes:
+            return freshText(d.notes, e);
+        case fSacMlMin:
+            return integer(d.sacMlMin, e);
+        case fVisibility:
+            return text(d.visibility, e);
+        case fCreatedAt:
+            if (e.kind != Kind::text) return false;
+            d.createdAt = Instant::parseIso(bytes(e));
+            return true;
+        case fOwnerName:
+            return text(d.ownerName, e);
+        case fBuddyIds:
+            return texts(d.buddyIds, at, QString());
+        case fBuddyNames:
+            return texts(d.buddyNames, at, QStringLiteral("null"));
+        case fInstructorId:
+            return anyText(d.instructorId, e);
+        case fInstructorName:
+            return text(d.instructorName, e);
+        case fDivemasterId:
+            return anyText(d.divemasterId, e);
+        case fDivemasterName:
+            return text(d.divemasterName, e);
+        case fLocked:
+            return flag(d.locked, e);
+        case fPrintable:
+            return flag(d.printable, e);
+        case fParty:
+            return party(d.party, at);
+        case fConfirmedRoles:
+            return texts(d.confirmedRoles, at, QStringLiteral("null"));
+        case fCategoryId:
+            return anyText(d.categoryId, e);
+        case fCategoryName:
+            return text(d.categoryName, e);
+        case fTripId:
+            return anyText(d.tripId, e);
+        case fTripName:
+            return text(d.tripName, e);
+        case fPending:
+            return flag(d.pending, e);
+        case fHeartCount: {
+            std::optional<qint64> count;
+            if (!integer(count, e)) return false;
+            d.heartCount = *count;
+            return true;
+        }
+        case fHearted:
+            return flag(d.hearted, e);
+        case fOwnerId:
+            return anyText(d.ownerId, e);
+        case fOther:
+            return true;
+        }
+        return false;
+    }
+
+    std::vector<Event> m_tape;
+    std::string m_texts;
+    const char *m_source = nullptr;
+    static constexpr quint32 kSharedLength = 48;
+    static constexpr qsizetype kSharedTexts = 4096;
+    mutable QHash<QByteArray, QString> m_shared;
+    struct Recent {
+        std::string bytes;
+        QString text;
+    };
+    static constexpr unsigned kRecentTexts = 256;
+    mutable std::array<Recent, kRecentTexts> m_recent;
+    std::vector<std::size_t> m_open; // the open containers' events on the tape
+    int m_depth = 0;
+    bool m_rowOpen = false;
+    int m_hint = 0;
+};
+
+// A quick first reading of the page, for the answers the service writes: the rows go to
+// the reader with their texts where they stand in the answer. It takes a subset of what
+// the program's JSON reader takes, with the same values; anything beyond it (a byte order
+// mark, nesting deeper than allowed, a number beyond 64 bits or a double's range, a key
+// of the page written twice, a value of the page's own keys of another type, a failing
+// row, any fault) leaves the page to the full reading, which reads or refuses it as the
+// tree does.
+class PageScanner {
+public:
+    PageScanner(const QByteArray &body, DiveRowsReader &rows)
+        : m_at(body.constData())
+        , m_end(body.constData() + body.size())
+        , m_rows(rows) {
+        rows.readFrom(body.constData());
+    }
+
+    // False when the page is left to the full reading.
+    bool read(DiveListResult &page) {
+        skipBlanks();
+        if (m_at == m_end || *m_at != '{') return false;
+        ++m_at;
+        bool items = false, total = false;
+        std::optional<qint64> count;
+        skipBlanks();
+        if (m_at != m_end && *m_at == '}') {
+            ++m_at;
+        } else {
+            for (;;) {
+                std::string_view name;
+                if (m_at == m_end || *m_at != '"' || !plainString(name)) return false;
+                skipBlanks();
+                if (m_at == m_end || *m_at != ':') return false;
+                ++m_at;
+                skipBlanks();
+                if (name == "items") {
+                    if (items || m_at == m_end || *m_at != '[') return false;
+                    items = true;
+                    m_emit = true;
+                    if (!value(1)) return false;
+                    m_emit = false;
+                } else if (name == "total") {
+                    if (total || !wholeNumber(count)) return false;
+                    total = true;
+                } else if (!value(1)) {
+                    return false;
+                }
+                const int next = afterItem('}');
+                if (next < 0) return false;
+                if (next == 0) break;
+            }
+        }
+        skipBlanks();
+        if (m_at != m_end || m_rows.failure) return false;
+        page.items = std::move(m_rows.rows);
+        page.total = count ? *count : page.items.size();
+        return true;
+    }
+
+private:
+    static unsigned uchar(char c) { return static_cast<unsigned char>(c); }
+    static bool digit(char c) { return c >= '0' && c <= '9'; }
+
+    void skipBlanks() {
+        while (m_at != m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t')) ++m_at;
+    }
+    // 1 at the next item, 0 past the closing bracket, -1 for anything else.
+    int afterItem(char close) {
+        skipBlanks();
+        if (m_at == m_end) return -1;
+        if (*m_at == close) {
+            ++m_at;
+            return 0;
+        }
+        if (*m_at != ',') return -1;
+        ++m_at;
+        skipBlanks();
+        return 1;
+    }
+
+    // `depth` containers are open around the value.
+    bool value(int depth) {
+        if (m_at == m_end) return false;
+        switch (*m_at) {
+        case '{':
+            return depth < kJsonMaxDepth && object(depth + 1);
+        case '[':
+            return depth < kJsonMaxDepth && array(depth + 1);
+        case '"':
+            return text(false);
+        case 't':
+            return literal("true") && (!m_emit || m_rows.boolean(true));
+        case 'f':
+            return literal("false") && (!m_emit || m_rows.boolean(false));
+        case 'n':
+            return literal("null") && (!m_emit || m_rows.null());
+        default:
+            return number();
+        }
+    }
+    bool literal(std::string_view word) {
+        if (std::size_t(m_end - m_at) < word.size() || std::string_view(m_at, word.size()) != word) return false;
+        m_at += word.size();
+        return true;
+    }
+    bool object(int depth) {
+        ++m_at;
+        if (m_emit) m_rows.startObject();
+        skipBlanks();
+        if (m_at != m_end && *m_at == '}') {
+            ++m_at;
+            return !m_emit || m_rows.endObject();
+        }
+        for (;;) {
+            if (m_at == m_end || *m_at != '"' || !text(true)) return false;
+            skipBlanks();
+            if (m_at == m_end || *m_at != ':') return false;
+            ++m_at;
+            skipBlanks();
+            if (!value(depth)) return false;
+            const int next = afterItem('}');
+            if (next < 0) return false;
+            if (next == 0) return !m_emit || m_rows.endObject();
+        }
+    }
+    bool array(int depth) {
+        ++m_at;
+        if (m_emit) m_rows.startArray();
+        skipBlanks();
+        if (m_at != m_end && *m_at == ']') {
+            ++m_at;
+            return !m_emit || m_rows.endArray();
+        }
+        for (;;) {
+            if (!value(depth)) return false;
+            const int next = afterItem(']');
+            if (next < 0) return false;
+            if (next == 0) return !m_emit || m_rows.endArray();
+        }
+    }
+
+    // Whether none of the eight bytes at `p` ends a run of plain characters.
+    static bool plainWord(const char *p) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+        const auto below = [](std::uint64_t x, std::uint64_t n) { return (x - ones * n) & ~x & highs; };
+        const std::uint64_t quote = word ^ (ones * '"'), backslash = word ^ (ones * '\\');
+        return ((word & highs) | below(word, 0x20) | below(quote, 1) | below(backslash, 1)) == 0;
+    }
+    bool continuation(std::ptrdiff_t offset, unsigned low = 0x80, unsigned high = 0xBF) const {
+        return m_end - m_at > offset && uchar(m_at[offset]) >= low && uchar(m_at[offset]) <= high;
+    }
+    // Past one well-formed UTF-8 sequence of two to four bytes (RFC 3629).
+    bool multiByte() {
+        const unsigned c = uchar(*m_at);
+        int length = 0;
+        bool ok = false;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+            ok = continuation(1);
+        } else if (c == 0xE0) {
+            length = 3;
+            ok = continuation(1, 0xA0) && continuation(2);
+        } else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) {
+            length = 3;
+            ok = continuation(1) && continuation(2);
+        } else if (c == 0xED) {
+            length = 3;
+            ok = continuation(1, 0x80, 0x9F) && continuation(2);
+        } else if (c == 0xF0) {
+            length = 4;
+            ok = continuation(1, 0x90) && continuation(2) && continuation(3);
+        } else if (c >= 0xF1 && c <= 0xF3) {
+            length = 4;
+            ok = continuation(1) && continuation(2) && continuation(3);
+        } else if (c == 0xF4) {
+            length = 4;
+            ok = continuation(1, 0x80, 0x8F) && continuation(2) && continuation(3);
+        }
+        if (ok) m_at += length;
+        return ok;
+    }
+    // From the opening quote to past the closing one, a text without escapes.
+    bool plainString(std::string_view &out) {
+        const char *begin = ++m_at;
+        for (;;) {
+            while (m_end - m_at >= 8 && plainWord(m_at))
+                m_at += 8;
+            while (m_at != m_end && uchar(*m_at) >= 0x20 && uchar(*m_at) < 0x80 && *m_at != '"' && *m_at != '\\') ++m_at;
+            if (m_at == m_end) return false;
+            const unsigned c = uchar(*m_at);
+            if (c == '"') {
+                out = std::string_view(begin, std::size_t(m_at - begin));
+                ++m_at;
+                return true;
+            }
+            if (c < 0x80 || !multiByte()) return false; // a control character or an escape
+        }
+    }
+    bool text(bool isKey) {
+        std::string_view plain;
+        if (!plainString(plain)) return false;
+        return !m_emit || m_rows.sourceText(isKey, plain.data(), plain.size());
+    }
+
+    // The page's count: a whole number that fits, or null.
+    bool wholeNumber(std::optional<qint64> &out) {
+        if (literal("null")) return true;
+        const char *begin = m_at;
+        if (m_at != m_end && *m_at == '-') ++m_at;
+        if (m_at == m_end || !digit(*m_at)) return false;
+        if (*m_at == '0')
+            ++m_at;
+        else
+            while (m_at != m_end && digit(*m_at)) ++m_at;
+        if (m_at != m_end && (*m_at == '.' || *m_at == 'e' || *m_at == 'E')) return false;
+        qint64 v = 0;
+        const auto [end, error] = std::from_chars(begin, m_at, v);
+        if (error != std::errc() || end != m_at) return false;
+        out = v;
+        return true;
+    }
+    bool number() {
+        const char *begin = m_at;
+        bool negative = false, integral = true;
+        if (*m_at == '-') {
+            negative = true;
+            ++m_at;
+        }
+        if (m_at == m_end || !digit(*m_at)) return false;
+        if (*m_at == '0')
+            ++m_at;
+        else
+            while (m_at != m_end && digit(*m_at)) ++m_at;
+        if (m_at != m_end && *m_at == '.') {
+            integral = false;
+            ++m_at;
+            if (m_at == m_end || !digit(*m_at)) return false;
+            while (m_at != m_end && digit(*m_at)) ++m_at;
+        }
+        if (m_at != m_end && (*m_at == 'e' || *m_at == 'E')) {
+            integral = false;
+            ++m_at;
+            if (m_at != m_end && (*m_at == '+' || *m_at == '-')) ++m_at;
+            if (m_at == m_end || !digit(*m_at)) return false;
+            while (m_at != m_end && digit(*m_at)) ++m_at;
+        }
+        if (integral && negative) {
+            qint64 v = 0;
+            const auto [end, error] = std::from_chars(begin, m_at, v);
+            return error == std::errc() && end == m_at && (!m_emit || m_rows.integer(v));
+        }
+        if (integral) {
+            quint64 v = 0;
+            const auto [end, error] = std::from_chars(begin, m_at, v);
+            return error == std::errc() && end == m_at && (!m_emit || m_rows.unsignedInteger(v));
+        }
+        double v = 0;
+        const auto [end, error] = std::from_chars(begin, m_at, v);
+        return error == std::errc() && end == m_at && std::isfinite(v) && (!m_emit || m_rows.real(v));
+    }
+
+    const char *m_at;
+    const char *m_end;
+    DiveRowsReader &m_rows;
+    bool m_emit = false; // inside the list of rows
+};
+
+} // namespace
+
+DiveListResult DiveListResult::fromAnswer(const QByteArray &body) {
+    {
+        DiveRowsReader rows;
+        DiveListResult page;
+        if (PageScanner(body, rows).read(page)) return page;
+    }
+    DiveRowsReader reader;
+    const Json page = json::parse(body, "items", reader);
+    JsonFields f(page, "DiveList");
+    // A value under "items" that is not a list stayed in the tree and fails or reads as
+    // no rows there; a list left an empty one in its place.
+    DiveListResult result;
+    if (f.array("items")) {
+        if (reader.failure) throw JsonReadError(*reader.failure);
+        result.items = std::move(reader.rows);
+    }
+    result.total = f.integerOr("total", result.items.size());
+    return result;
+}
