@@ -490,13 +490,24 @@ class Walk:
         self.press("Globe", {"list item"})
         self.settle()
 
+    def press_first(self, test, told, seconds=20):
+        item = self.wait_for(lambda: self.find_by(test), seconds, told)
+        self.act(item, "Press")
+        self.settle()
+        return item
+
     def open_site(self):
-        self.dump_now()
-        raise SystemExit("no way yet")
+        # A dive site of the diver's own on the globe, then its page from the panel that opens.
+        self.press_first(lambda i: i["role"] == "push button" and ", Your dive," in i["name"]
+                         and not i["name"].startswith(("Netherlands", "Egypt", "Bonaire")), "a site on the globe")
+        self.press_first(lambda i: i["role"] in ("push button", "link") and
+                         i["name"] == "More about this site", "the site page's button")
 
     def open_chat(self):
-        self.dump_now()
-        raise SystemExit("no way yet")
+        self.press_first(lambda i: i["role"] == "push button" and i["name"] == "Chat", "the globe's chat layer")
+        # The demo account's linked buddy has written to it.
+        self.press_first(lambda i: i["role"] in ("push button", "list item") and i["name"].startswith("Lotte Bakker, "),
+                         "the chat with the linked buddy")
 
     def dump_now(self):
         self.dump_lines.append("\n".join("%s%s %r %s %s" % ("  " * i["depth"], i["role"], i["name"], i["actions"], i["extents"])
