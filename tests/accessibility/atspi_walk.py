@@ -260,6 +260,7 @@ class Walk:
     CLICKABLE = {"push button", "toggle button", "list item", "menu item", "page tab", "link",
                  "radio button", "check box", "radio menu item", "check menu item"}
     CHOICES = {"page tab", "radio button", "radio menu item"}
+    UNTITLED = {"globe", "more"}
     DUTCH = ["Versturen", "Tijdlijn", "Meer", "Sleutel handmatig invoeren"]
 
     def describe(self, item):
@@ -318,7 +319,8 @@ class Walk:
         for same in by_place.values():
             if len(same) >= 3:
                 fault("stacked", "%s and %d more at %s" % (self.describe(same[0]), len(same) - 1, same[0]["extents"]))
-        if not any(i["role"] == "heading" for i in items):
+        # The globe and the more sheet show no titles; every other screen has its sections'.
+        if screen not in self.UNTITLED and not any(i["role"] == "heading" for i in items):
             fault("no-heading", "no object of the heading role")
         # A choice of several, one chosen: the chosen one tells so.
         groups = {}
