@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QQuickItem>
+#include <QQuickWindow>
 
 using namespace testing;
 using l10n::t;
@@ -20,6 +21,14 @@ namespace {
 QQuickItem *loadAccountSheet(QmlHarness &harness, AccountSheetState &state) {
     return harness.load(QStringLiteral("AccountSheet"),
                         {{QStringLiteral("state"), QVariant::fromValue(&state)}});
+}
+
+// The names of the headings the accessibility interface exposes at and under the object.
+void collectHeadings(QAccessibleInterface *face, QStringList &headings) {
+    if (!face) return;
+    if (face->role() == QAccessible::Heading) headings << face->text(QAccessible::Name);
+    for (int i = 0; i < face->childCount(); ++i)
+        collectHeadings(face->child(i), headings);
 }
 
 } // namespace
@@ -74,6 +83,22 @@ private Q_SLOTS:
             if (!label.isEmpty()) QCOMPARE(name, label);
         }
         QAccessible::setActive(false);
+    }
+
+    // Each section's title is a heading, so that a screen reader's heading keys go from
+    // section to section.
+    void sectionTitlesAreHeadings() {
+        AccountFixture f;
+        auto &s = f.open();
+        QmlHarness harness;
+        QVERIFY2(loadAccountSheet(harness, s), qPrintable(harness.error()));
+        harness.settle();
+        QAccessible::setActive(true);
+        QStringList headings;
+        collectHeadings(QAccessible::queryAccessibleInterface(harness.window()), headings);
+        QAccessible::setActive(false);
+        for (const QString &title : {t("accountNamePhoto"), t("intentPrefs")})
+            QVERIFY2(headings.contains(title), qPrintable(title + QStringLiteral(" not in ") + headings.join(u'|')));
     }
 
     // The buttons that name an act show its drawn icon beside the label.

@@ -5,6 +5,9 @@ import Pelarvinde
 // Opens the travel-review service's search for a site or school in the browser.
 Button {
     id: button
+    // The interface's own press of a Qt Quick button clicks nothing: a screen reader's
+    // press acts as a click does.
+    Accessible.onPressAction: if (enabled) clicked()
 
     property string name
     property string country

@@ -32,6 +32,8 @@ Item {
         ToolTip.text: Copy.t("account")
         ToolTip.delay: 400
         onClicked: block.tapped()
+        // The interface's own press of a Qt Quick button clicks nothing.
+        Accessible.onPressAction: clicked()
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
 

@@ -5,6 +5,9 @@ import Pelarvinde
 // The help button of the rail and the top bar: the service's help pages in the browser.
 ToolButton {
     id: help
+    // The interface's own press of a Qt Quick button clicks nothing: a screen reader's
+    // press acts as a click does.
+    Accessible.onPressAction: if (enabled) clicked()
     objectName: "shell-help"
     property bool small: false
 

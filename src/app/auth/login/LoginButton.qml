@@ -7,6 +7,9 @@ import Pelarvinde
 // sign-in methods with their mark. Enter presses a focused button as Space does.
 Button {
     id: button
+    // The interface's own press of a Qt Quick button clicks nothing: a screen reader's
+    // press acts as a click does.
+    Accessible.onPressAction: if (enabled) clicked()
 
     property string kind: "filled"
     property Component mark: null

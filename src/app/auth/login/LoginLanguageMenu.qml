@@ -7,6 +7,9 @@ import Pelarvinde
 // so it is kept for the next start and survives every rebuild of the window.
 ToolButton {
     id: menuButton
+    // The interface's own press of a Qt Quick button clicks nothing: a screen reader's
+    // press acts as a click does.
+    Accessible.onPressAction: if (enabled) clicked()
     objectName: "language-menu"
 
     // Kept while the language changes; only the system row's text follows it.

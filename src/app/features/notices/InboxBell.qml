@@ -6,6 +6,9 @@ import Pelarvinde
 // The bell of the top bar and the rail: what waits in the inbox, which it opens.
 ToolButton {
     id: bell
+    // The interface's own press of a Qt Quick button clicks nothing: a screen reader's
+    // press acts as a click does.
+    Accessible.onPressAction: if (enabled) clicked()
     objectName: "shell-inbox"
     // The notice host of the signed-in shell; without one the bell stays disabled.
     property NoticeHostState host: null

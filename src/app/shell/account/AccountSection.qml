@@ -50,6 +50,9 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignTop
                 text: section.title
+                // Heading navigation goes from section to section.
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
                 font.family: AppTheme.fontFamily
                 font.pixelSize: 15
                 font.weight: Font.Bold

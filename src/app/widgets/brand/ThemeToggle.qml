@@ -6,6 +6,9 @@ import Pelarvinde
 // theme controller's, which stores it. Its tooltip says what a press does.
 ToolButton {
     id: toggle
+    // The interface's own press of a Qt Quick button clicks nothing: a screen reader's
+    // press acts as a click does.
+    Accessible.onPressAction: if (enabled) clicked()
     objectName: "theme-toggle"
 
     readonly property bool darkInEffect: AppTheme.dark

@@ -8,6 +8,9 @@ import Pelarvinde
 // Space press it when it holds the focus. While busy a ring turns in place of its icon.
 Button {
     id: button
+    // The interface's own press of a Qt Quick button clicks nothing: a screen reader's
+    // press acts as a click does.
+    Accessible.onPressAction: if (enabled) clicked()
     property string variant: "filled"
     property string iconName: ""
     // A drawn icon (LineIcon's names) instead of a symbol.

@@ -5,6 +5,9 @@ import Pelarvinde
 // A round icon button over a photo or video, with a tooltip; reachable with Tab.
 AbstractButton {
     id: button
+    // The interface's own press of a Qt Quick button clicks nothing: a screen reader's
+    // press acts as a click does.
+    Accessible.onPressAction: if (enabled) clicked()
     property string symbol: ""
     property real symbolSize: 24
     property string tip: ""

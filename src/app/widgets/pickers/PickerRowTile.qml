@@ -7,6 +7,9 @@ import Pelarvinde
 // Enter or Space opens it. The value's key is the row's followed by "-value".
 AbstractButton {
     id: tile
+    // The interface's own press of a Qt Quick button clicks nothing: a screen reader's
+    // press acts as a click does.
+    Accessible.onPressAction: if (enabled) clicked()
     property string label: ""
     property string value: ""
     property string lineIcon: "calendar"

@@ -8,6 +8,9 @@ import Pelarvinde
 // names one and a check mark after it when a checkable entry is checked.
 MenuItem {
     id: entry
+    // The interface's own press of a Qt Quick button clicks nothing: a screen reader's
+    // press acts as a click does.
+    Accessible.onPressAction: if (enabled) clicked()
     property string lineIcon: ""
 
     implicitHeight: AppTheme.touchTarget

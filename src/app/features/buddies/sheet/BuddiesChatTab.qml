@@ -90,6 +90,7 @@ ColumnLayout {
             Layout.fillWidth: true
             text: Copy.t("messages")
             font: AppTheme.headingFont
+            Accessible.role: Accessible.Heading
             color: AppTheme.surfaces.textStrong
         }
         PelarText {

@@ -21,7 +21,9 @@ Item {
     implicitHeight: content.implicitHeight + 2 * AppTheme.spaceXs
     activeFocusOnTab: row.tappable
     Accessible.role: row.tappable ? Accessible.Button : Accessible.ListItem
-    Accessible.name: row.subtitle !== "" ? row.title + ", " + row.subtitle : row.title
+    // The line under the name as it is shown: a chat's creature codes read as their names.
+    Accessible.name: row.subtitle === "" ? row.title
+                   : row.title + ", " + (row.subtitlePieces.length > 0 ? glyphLine.spoken : row.subtitle)
     Accessible.onPressAction: if (row.tappable) row.tapped()
     Keys.onReturnPressed: if (row.tappable) row.tapped()
     Keys.onEnterPressed: if (row.tappable) row.tapped()
@@ -61,11 +63,13 @@ Item {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 0
+            // The row's name holds both lines, so that they are not read a second time.
             PelarText {
                 Layout.fillWidth: true
                 text: row.title
                 font: AppTheme.strongFont
                 elide: Text.ElideRight
+                Accessible.ignored: true
             }
             PelarText {
                 Layout.fillWidth: true
@@ -73,9 +77,12 @@ Item {
                 text: row.subtitle
                 role: "caption"
                 elide: Text.ElideRight
+                Accessible.ignored: true
             }
             ChatBodyText {
+                id: glyphLine
                 objectName: row.objectName + "-glyphs"
+                exposed: false
                 Layout.fillWidth: true
                 visible: row.subtitlePieces.length > 0
                 body: row.subtitle

@@ -6,6 +6,9 @@ import Pelarvinde
 // A day of a trip as a labelled box; a click, Enter or Space opens its picker.
 AbstractButton {
     id: tile
+    // The interface's own press of a Qt Quick button clicks nothing: a screen reader's
+    // press acts as a click does.
+    Accessible.onPressAction: if (enabled) clicked()
     property string label: ""
     property string value: ""
 

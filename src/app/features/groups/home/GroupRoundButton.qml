@@ -5,6 +5,9 @@ import Pelarvinde
 // A round button on a picture: a white icon on a dark disc, its tip as its name.
 AbstractButton {
     id: button
+    // The interface's own press of a Qt Quick button clicks nothing: a screen reader's
+    // press acts as a click does.
+    Accessible.onPressAction: if (enabled) clicked()
     property string glyph: ""
     property string tip: ""
     implicitWidth: AppTheme.touchTarget

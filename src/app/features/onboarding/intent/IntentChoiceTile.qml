@@ -7,6 +7,9 @@ import Pelarvinde
 // mark; tinted with the accent when selected.
 AbstractButton {
     id: tile
+    // The interface's own press of a Qt Quick button clicks nothing: a screen reader's
+    // press acts as a click does.
+    Accessible.onPressAction: if (enabled) clicked()
     property string iconName: ""
     property bool selected: false
     property bool several: false

@@ -6,6 +6,9 @@ import Pelarvinde
 // owner decides what is chosen, so a press never toggles it by itself.
 Button {
     id: chip
+    // The interface's own press of a Qt Quick button clicks nothing: a screen reader's
+    // press acts as a click does.
+    Accessible.onPressAction: if (enabled) clicked()
     checkable: false
     font: AppTheme.labelLarge
     leftPadding: AppTheme.spaceM
