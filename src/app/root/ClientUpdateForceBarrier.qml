@@ -55,6 +55,8 @@ Rectangle {
                 wrapMode: Text.WordWrap
             }
             Button {
+                // The interface's own press of a Qt Quick button clicks nothing.
+                Accessible.onPressAction: if (enabled) clicked()
                 objectName: "update-download"
                 Layout.alignment: Qt.AlignRight
                 visible: PelarvindeAppState.forcedUpdateCanDownload

@@ -34,6 +34,8 @@ Item {
 
     ToolButton {
         id: menuButton
+        // The interface's own press of a Qt Quick button clicks nothing.
+        Accessible.onPressAction: if (enabled) { toggle(); clicked() }
         objectName: "language-menu"
         visible: picker.compact
         padding: 8

@@ -119,6 +119,8 @@ FocusScope {
                     }
                     Button {
                         id: signIn
+                        // The interface's own press of a Qt Quick button clicks nothing.
+                        Accessible.onPressAction: if (enabled) clicked()
                         objectName: "login-submit"
                         text: Copy.gen.login
                         highlighted: true

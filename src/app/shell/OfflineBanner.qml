@@ -15,6 +15,8 @@ Item {
 
     AbstractButton {
         id: strip
+        // The interface's own press of a Qt Quick button clicks nothing.
+        Accessible.onPressAction: if (enabled) clicked()
         objectName: "offline-banner-open"
         width: parent.width
         enabled: banner.model.hasFailures

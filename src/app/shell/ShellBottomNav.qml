@@ -33,6 +33,8 @@ Item {
                 model: nav.layout.primaryNavItems
                 delegate: AbstractButton {
                     id: item
+                    // The interface's own press of a Qt Quick button clicks nothing.
+                    Accessible.onPressAction: if (enabled) clicked()
                     required property var modelData
                     readonly property bool selected: modelData.destination !== ""
                                                      && modelData.destination === nav.state.destination

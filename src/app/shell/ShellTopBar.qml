@@ -55,6 +55,8 @@ Item {
         }
         ToolButton {
             id: more
+            // The interface's own press of a Qt Quick button clicks nothing.
+            Accessible.onPressAction: if (enabled) clicked()
             objectName: "top-more"
             implicitWidth: bar.compact ? 32 : 40
             implicitHeight: bar.compact ? 32 : 40

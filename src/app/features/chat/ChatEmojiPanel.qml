@@ -23,6 +23,8 @@ Item {
                 model: panel.state.quickPicks
                 AbstractButton {
                     id: pick
+                    // The interface's own press of a Qt Quick button clicks nothing.
+                    Accessible.onPressAction: if (enabled) clicked()
                     required property var modelData
                     objectName: "chat-dive-" + modelData.id
                     Layout.fillWidth: true
@@ -72,6 +74,8 @@ Item {
             keyNavigationEnabled: true
             delegate: AbstractButton {
                 id: cell
+                // The interface's own press of a Qt Quick button clicks nothing.
+                Accessible.onPressAction: if (enabled) clicked()
                 required property string modelData
                 required property int index
                 objectName: "chat-emoji-" + index

@@ -129,6 +129,8 @@ Item {
 
         AbstractButton {
             id: badge
+            // The interface's own press of a Qt Quick button clicks nothing.
+            Accessible.onPressAction: if (enabled) clicked()
             objectName: tile.row.badge_key
             visible: tile.row.badge_key !== ""
             Layout.maximumWidth: 240
@@ -170,6 +172,8 @@ Item {
             // With a profile it opens the viewer; without one it shows the dive on the globe.
             AbstractButton {
                 id: profileButton
+                // The interface's own press of a Qt Quick button clicks nothing.
+                Accessible.onPressAction: if (enabled) clicked()
                 objectName: "logbook-profile-" + tile.diveId
                 readonly property string tip: tile.row.has_profile ? Copy.t("diveProfile") : tile.row.title
                 Layout.preferredWidth: 36

@@ -54,6 +54,8 @@ Item {
             }
             Button {
                 id: action
+                // The interface's own press of a Qt Quick button clicks nothing.
+                Accessible.onPressAction: if (enabled) clicked()
                 objectName: host.snackBars && host.snackBars.actionKey !== "" ? host.snackBars.actionKey : "snack-bar-action"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: host.snackBars !== null && host.snackBars.actionLabel !== ""

@@ -36,6 +36,8 @@ FocusScope {
 
         RoundButton {
             id: back
+            // The interface's own press of a Qt Quick button clicks nothing.
+            Accessible.onPressAction: if (enabled) clicked()
             objectName: "record-site-map-back"
             anchors.left: parent.left
             anchors.leftMargin: AppTheme.spaceM
@@ -91,6 +93,8 @@ FocusScope {
         }
         RoundButton {
             id: directions
+            // The interface's own press of a Qt Quick button clicks nothing.
+            Accessible.onPressAction: if (enabled) clicked()
             objectName: "record-site-map-directions"
             anchors.right: parent.right
             anchors.rightMargin: AppTheme.spaceM

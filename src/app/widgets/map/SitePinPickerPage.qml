@@ -50,6 +50,8 @@ FocusScope {
 
         RoundButton {
             id: back
+            // The interface's own press of a Qt Quick button clicks nothing.
+            Accessible.onPressAction: if (enabled) clicked()
             objectName: "site-pin-picker-back"
             anchors.left: parent.left
             anchors.leftMargin: AppTheme.spaceM

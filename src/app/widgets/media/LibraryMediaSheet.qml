@@ -54,6 +54,8 @@ DialogFrame {
                 // Stays usable on a held row: what the record holds can still be looked at.
                 Button {
                     id: thumbButton
+                    // The interface's own press of a Qt Quick button clicks nothing.
+                    Accessible.onPressAction: if (enabled) clicked()
                     objectName: sheet.state.keyPrefix + "-thumb-" + row.modelData
                     enabled: sheet.state.previews
                     padding: 0

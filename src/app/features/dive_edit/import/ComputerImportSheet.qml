@@ -58,6 +58,8 @@ FocusScope {
                 color: AppTheme.colors.text
             }
             ToolButton {
+                // The interface's own press of a Qt Quick button clicks nothing.
+                Accessible.onPressAction: if (enabled) clicked()
                 objectName: chip.objectName + "-delete"
                 implicitWidth: AppTheme.chipHeight
                 implicitHeight: AppTheme.chipHeight
@@ -72,6 +74,8 @@ FocusScope {
 
     component SourceChip: AbstractButton {
         id: source
+        // The interface's own press of a Qt Quick button clicks nothing.
+        Accessible.onPressAction: if (enabled) clicked()
         property string sourceName: ""
         readonly property bool selected: sheet.st.source === sourceName
         objectName: "computer-import-source-" + sourceName

@@ -123,6 +123,8 @@ FocusScope {
 
                         AbstractButton {
                             id: rowButton
+                            // The interface's own press of a Qt Quick button clicks nothing.
+                            Accessible.onPressAction: if (enabled) clicked()
                             objectName: rowBox.faded ? "import-pick-known-" + rowBox.candidate
                                                      : "import-pick-" + rowBox.candidate
                             width: parent.width

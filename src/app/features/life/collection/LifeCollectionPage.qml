@@ -211,6 +211,8 @@ FocusScope {
                                     anchors.margins: AppTheme.spaceM
                                     spacing: AppTheme.spaceS
                                     AbstractButton {
+                                        // The interface's own press of a Qt Quick button clicks nothing.
+                                        Accessible.onPressAction: if (enabled) clicked()
                                         objectName: "life-collection-site-toggle-" + siteCard.modelData.id
                                         Layout.fillWidth: true
                                         focusPolicy: Qt.StrongFocus

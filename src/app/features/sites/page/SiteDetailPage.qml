@@ -224,6 +224,8 @@ FocusScope {
             }
             RoundButton {
                 id: back
+                // The interface's own press of a Qt Quick button clicks nothing.
+                Accessible.onPressAction: if (enabled) clicked()
                 objectName: "site-detail-back"
                 z: 2
                 x: AppTheme.spaceS
@@ -245,6 +247,8 @@ FocusScope {
             }
             RoundButton {
                 id: horizon
+                // The interface's own press of a Qt Quick button clicks nothing.
+                Accessible.onPressAction: if (enabled) clicked()
                 objectName: "site-detail-horizon"
                 z: 2
                 anchors.right: parent.right

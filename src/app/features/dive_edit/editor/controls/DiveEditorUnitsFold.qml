@@ -12,6 +12,8 @@ ColumnLayout {
 
     AbstractButton {
         id: head
+        // The interface's own press of a Qt Quick button clicks nothing.
+        Accessible.onPressAction: if (enabled) clicked()
         objectName: "dive-entry-units-toggle"
         Layout.fillWidth: true
         implicitHeight: 36

@@ -52,6 +52,8 @@ Rectangle {
                     elide: Text.ElideRight
                 }
                 ToolButton {
+                    // The interface's own press of a Qt Quick button clicks nothing.
+                    Accessible.onPressAction: if (enabled) clicked()
                     palette.buttonText: AppTheme.colors.text
                     objectName: "dive-profile-viewer-close"
                     text: "✕"
@@ -68,6 +70,8 @@ Rectangle {
                     model: viewerState.segmentLabels
                     delegate: Button {
                         id: segment
+                        // The interface's own press of a Qt Quick button clicks nothing.
+                        Accessible.onPressAction: if (enabled) { toggle(); clicked() }
                         required property int index
                         required property string modelData
                         objectName: "dive-profile-segment-" + index
@@ -84,6 +88,8 @@ Rectangle {
                 }
                 Button {
                     id: compareButton
+                    // The interface's own press of a Qt Quick button clicks nothing.
+                    Accessible.onPressAction: if (enabled) { toggle(); clicked() }
                     objectName: "dive-profile-compare"
                     text: Copy.t("profileCompare")
                     contentItem: PelarText {

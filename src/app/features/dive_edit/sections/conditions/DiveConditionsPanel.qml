@@ -134,6 +134,8 @@ ColumnLayout {
         Repeater {
             model: 5
             delegate: ToolButton {
+                // The interface's own press of a Qt Quick button clicks nothing.
+                Accessible.onPressAction: if (enabled) clicked()
                 required property int index
                 objectName: "dive-rating-" + (index + 1)
                 text: index + 1 <= panel.section.rating ? "★" : "☆"

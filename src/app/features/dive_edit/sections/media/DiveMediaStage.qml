@@ -32,6 +32,8 @@ Item {
 
     AbstractButton {
         id: still
+        // The interface's own press of a Qt Quick button clicks nothing.
+        Accessible.onPressAction: if (enabled) clicked()
         objectName: "dive-stage-still"
         anchors.fill: parent
         visible: stage.showsStill
@@ -70,6 +72,8 @@ Item {
 
     AbstractButton {
         id: empty
+        // The interface's own press of a Qt Quick button clicks nothing.
+        Accessible.onPressAction: if (enabled) clicked()
         objectName: "dive-stage-empty"
         anchors.fill: parent
         visible: stage.kind === "none" && stage.earlyReference === ""
