@@ -146,4 +146,29 @@ QStringList countsGrown(const FileCounts &now, const FileCounts &baseline, const
     return grown;
 }
 
+QString qmlCodeOnly(const QString &qml) {
+    QString out;
+    out.reserve(qml.size());
+    for (qsizetype i = 0; i < qml.size(); ++i) {
+        const QChar c = qml.at(i);
+        if (c == u'"' || c == u'\'' || c == u'`') {
+            out += QStringLiteral("\"\"");
+            for (++i; i < qml.size() && qml.at(i) != c; ++i) {
+                if (qml.at(i) == u'\\') ++i;
+                else if (qml.at(i) == u'\n') out += u'\n';
+            }
+        } else if (qml.mid(i, 2) == u"//") {
+            while (i + 1 < qml.size() && qml.at(i + 1) != u'\n') ++i;
+        } else if (qml.mid(i, 2) == u"/*") {
+            const qsizetype end = qml.indexOf(QStringLiteral("*/"), i + 2);
+            const qsizetype stop = end < 0 ? qml.size() : end + 2;
+            out += QString(qml.mid(i, stop - i).count(u'\n'), u'\n');
+            i = stop - 1;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 } // namespace structure

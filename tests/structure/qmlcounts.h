@@ -19,6 +19,10 @@ struct QmlLiterals {
 };
 QmlLiterals countQmlLiterals(const QString &qml);
 
+// The QML text with comments gone and string literals emptied, lines kept, so that braces
+// and names in texts do not count.
+QString qmlCodeOnly(const QString &qml);
+
 // Per-file counts, by path below the project: "src/app/…/X.qml" to its counts.
 using FileCounts = QMap<QString, QList<int>>;
 

@@ -31,32 +31,6 @@ const QSet<QString> &labelledControls() {
     return types;
 }
 
-// The text with comments gone and every string literal reduced to "", lines kept.
-QString withoutStrings(const QString &qml) {
-    QString out;
-    out.reserve(qml.size());
-    for (qsizetype i = 0; i < qml.size(); ++i) {
-        const QChar c = qml.at(i);
-        if (c == u'"' || c == u'\'' || c == u'`') {
-            out += QStringLiteral("\"\"");
-            for (++i; i < qml.size() && qml.at(i) != c; ++i) {
-                if (qml.at(i) == u'\\') ++i;
-                else if (qml.at(i) == u'\n') out += u'\n';
-            }
-        } else if (qml.mid(i, 2) == u"//") {
-            while (i + 1 < qml.size() && qml.at(i + 1) != u'\n') ++i;
-        } else if (qml.mid(i, 2) == u"/*") {
-            const qsizetype end = qml.indexOf(QStringLiteral("*/"), i + 2);
-            const qsizetype stop = end < 0 ? qml.size() : end + 2;
-            out += QString(qml.mid(i, stop - i).count(u'\n'), u'\n');
-            i = stop - 1;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 struct Declaration {
     QString type;
     int ordinal = 0;                // among the declarations of its type in the file, from 1
@@ -70,7 +44,7 @@ QList<Declaration> declarations(const QString &qml) {
     static const QRegularExpression object(
         QStringLiteral(R"((?:^|[\s:;{])([A-Z]\w*(?:\.[A-Z]\w*)*)\s*(?:on\s+[\w.]+\s*)?$)"));
     static const QRegularExpression binding(QStringLiteral(R"(\G(text|textFormat|contentItem|delegate)\s*:)"));
-    const QString s = withoutStrings(qml);
+    const QString s = structure::qmlCodeOnly(qml);
     QList<std::optional<Declaration>> stack;
     QList<Declaration> found;
     QMap<QString, int> ordinals;

@@ -10,31 +10,6 @@ namespace pressscan {
 
 using QmlFiles = QMap<QString, QString>; // path to text
 
-// The text with comments gone and string literals emptied, lines kept.
-QString code(const QString &qml) {
-    QString out;
-    for (qsizetype i = 0; i < qml.size(); ++i) {
-        const QChar c = qml.at(i);
-        if (c == u'"' || c == u'\'' || c == u'`') {
-            out += QStringLiteral("\"\"");
-            for (++i; i < qml.size() && qml.at(i) != c; ++i) {
-                if (qml.at(i) == u'\\') ++i;
-                else if (qml.at(i) == u'\n') out += u'\n';
-            }
-        } else if (qml.mid(i, 2) == u"//") {
-            while (i + 1 < qml.size() && qml.at(i + 1) != u'\n') ++i;
-        } else if (qml.mid(i, 2) == u"/*") {
-            const qsizetype end = qml.indexOf(QStringLiteral("*/"), i + 2);
-            const qsizetype stop = end < 0 ? qml.size() : end + 2;
-            out += QString(qml.mid(i, stop - i).count(u'\n'), u'\n');
-            i = stop - 1;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 // The toolkit's buttons declared as they come ("path:line"), acting on a click, whose
 // declaration gives the accessibility interface's press nothing to do: the toolkit's own
 // press of such a button clicks nothing.
@@ -43,7 +18,7 @@ QStringList unpressable(const QmlFiles &files) {
         QStringLiteral(R"((?:^|[\s:;{])(?:Button|AbstractButton|ToolButton|RoundButton|DelayButton)\s*\{)"));
     QStringList found;
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
-        const QString s = code(it.value());
+        const QString s = structure::qmlCodeOnly(it.value());
         for (auto m = button.globalMatch(s); m.hasNext();) {
             const auto match = m.next();
             qsizetype i = match.capturedEnd() - 1;

@@ -12,33 +12,6 @@ namespace {
 
 using QmlFiles = QMap<QString, QString>; // path to text
 
-// The text with comments gone and string literals emptied, lines kept, so that braces and
-// names in texts do not count.
-QString codeOnly(const QString &qml) {
-    QString out;
-    out.reserve(qml.size());
-    for (qsizetype i = 0; i < qml.size(); ++i) {
-        const QChar c = qml.at(i);
-        if (c == u'"' || c == u'\'' || c == u'`') {
-            out += QStringLiteral("\"\"");
-            for (++i; i < qml.size() && qml.at(i) != c; ++i) {
-                if (qml.at(i) == u'\\') ++i;
-                else if (qml.at(i) == u'\n') out += u'\n';
-            }
-        } else if (qml.mid(i, 2) == u"//") {
-            while (i + 1 < qml.size() && qml.at(i + 1) != u'\n') ++i;
-        } else if (qml.mid(i, 2) == u"/*") {
-            const qsizetype end = qml.indexOf(QStringLiteral("*/"), i + 2);
-            const qsizetype stop = end < 0 ? qml.size() : end + 2;
-            out += QString(qml.mid(i, stop - i).count(u'\n'), u'\n');
-            i = stop - 1;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 QString rootType(const QString &code) {
     static const QRegularExpression root(QStringLiteral(R"(^\s*([A-Z][\w.]*)\s*\{)"),
                                          QRegularExpression::MultilineOption);
@@ -77,7 +50,7 @@ QSet<QString> textTypes(const QMap<QString, QString> &code) {
 // the style components that build on them.
 QStringList styleForms(const QmlFiles &files) {
     QMap<QString, QString> code;
-    for (auto it = files.cbegin(); it != files.cend(); ++it) code.insert(it.key(), codeOnly(it.value()));
+    for (auto it = files.cbegin(); it != files.cend(); ++it) code.insert(it.key(), structure::qmlCodeOnly(it.value()));
     const QSet<QString> texts = textTypes(code);
     static const QRegularExpression object(
         QStringLiteral(R"((?:^|[\s:;{])([A-Z]\w*(?:\.[A-Z]\w*)*)\s*(?:on\s+[\w.]+\s*)?$)"));
