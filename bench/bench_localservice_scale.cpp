@@ -201,7 +201,8 @@ double bareCpuMsPerOperation(const QString &dataDir, const QString &email, int r
     {
         QSqlQuery q(db);
         for (const char *statement : {"PRAGMA locking_mode=EXCLUSIVE", "PRAGMA journal_mode=WAL",
-                                      "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=ON"}) {
+                                      "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=ON",
+                                      "PRAGMA temp_store=MEMORY"}) {
             q.exec(QString::fromLatin1(statement));
             q.finish();
         }

@@ -640,6 +640,29 @@ Json diveRows(Service &service, const QString &userId, const QStringList &ids, b
     return out;
 }
 
+namespace {
+
+// A row names its photo by the address the client used, so that address is part of the key.
+QString rowKeyPrefix(const QString &userId, const Request *request) {
+    return userId + QLatin1Char('\n') + (request ? Service::baseUrl(*request) : QString()) + QLatin1Char('\n');
+}
+
+// Rows kept beyond this many are dropped, all at once, before more are kept.
+void boundKeptRows(Service &service) {
+    if (service.keptDiveRows().size() > 50'000) service.keptDiveRows().clear();
+}
+
+// Keeps a list row without its number: numbers move with every dive added before them, so
+// they are put in when served, right after the start.
+void keepListRow(Service &service, const QString &key, qint64 diveMark, qint64 accountMark, Json row) {
+    const QByteArray text = QByteArray::fromStdString(row.dump());
+    const QByteArray start = "\"started_at\":\"";
+    const qsizetype cut = text.indexOf('"', text.indexOf(start) + start.size()) + 1;
+    service.keptDiveRows().insert(key, {diveMark, accountMark, text.left(cut), text.mid(cut)});
+}
+
+} // namespace
+
 Json newDiveOf(Service &service, const QString &userId, const WrittenDive &dive, const Request *request) {
     Store &db = service.store();
     const Json &doc = *dive.doc;
@@ -667,7 +690,17 @@ Json newDiveOf(Service &service, const QString &userId, const WrittenDive &dive,
             src.siteLongitude = (*r)[3];
         }
     }
-    return buildDiveRowJson(service, userId, look, src, true, request);
+    Json detail = buildDiveRowJson(service, userId, look, src, true, request);
+    // The list that follows a create finds the new dive's row kept, not read back: its marks
+    // as the insert set them, read after it.
+    src.number.reset();
+    boundKeptRows(service);
+    if (const auto marks = db.row(QStringLiteral("SELECT (SELECT mark FROM dive_row_marks WHERE dive_id = ?),"
+                                                 " (SELECT mark FROM account_row_marks WHERE user_id = ?)"),
+                                  {dive.id, userId}))
+        keepListRow(service, rowKeyPrefix(userId, request) + dive.id, (*marks)[0].toLongLong(),
+                    (*marks)[1].toLongLong(), buildDiveRowJson(service, userId, look, src, false, request));
+    return detail;
 }
 
 qint64 accountRowMark(Service &service, const QString &userId) {
@@ -678,12 +711,10 @@ qint64 accountRowMark(Service &service, const QString &userId) {
 
 void appendDiveRowsText(Service &service, const QString &userId, const QList<ListedDive> &page,
                         const Request *request, QByteArray &out) {
+    boundKeptRows(service);
     QHash<QString, Service::KeptRow> &kept = service.keptDiveRows();
-    if (kept.size() > 50'000) kept.clear();
     const qint64 accountMark = accountRowMark(service, userId);
-    // A row names its photo by the address the client used, so that address is part of the key.
-    const QString prefix =
-        userId + QLatin1Char('\n') + (request ? Service::baseUrl(*request) : QString()) + QLatin1Char('\n');
+    const QString prefix = rowKeyPrefix(userId, request);
     QStringList missing;
     QList<QPair<qint64, QString>> places;
     places.reserve(page.size());
@@ -698,12 +729,8 @@ void appendDiveRowsText(Service &service, const QString &userId, const QList<Lis
             marks.insert(d.id, d.mark);
         for (Json &row : diveRows(service, userId, missing, false, request)) {
             const QString id = QString::fromStdString(row["id"].get<std::string>());
-            // Numbers move with every dive added before them: they are put in when served.
             row.erase("number");
-            const QByteArray text = QByteArray::fromStdString(row.dump());
-            const QByteArray start = "\"started_at\":\"";
-            const qsizetype cut = text.indexOf('"', text.indexOf(start) + start.size()) + 1;
-            kept.insert(prefix + id, {marks.value(id), accountMark, text.left(cut), text.mid(cut)});
+            keepListRow(service, prefix + id, marks.value(id), accountMark, std::move(row));
         }
     }
     const QHash<QString, qint64> numbers = diveNumbers(service, userId, places);
