@@ -45,20 +45,21 @@ QList<QPair<const char *, QByteArray>> bodies(const QHash<QString, QString> &ref
     return {
         {"start only, numbered by the service", R"({"started_at":")" + y + R"(-06-01T08:00:00Z"})"},
         {"every detail value",
-         R"({"started_at":")" + y + R"(-06-02T08:00:00Z","number":7,"duration_s":2700,)"
-         R"("max_depth_m":31.4,"mean_depth_m":17.25,"log_level":"advanced","visibility":"buddies",)"
-         R"("water_temp_c":19.5,"air_temp_c":27,"rating":4,"notes":"Arch at 30 m","current":2,)"
-         R"("suit":"7 mm","repetitive":true,"sac_ml_min":14500,"price_amount":45.5,)"
-         R"("price_currency":"EUR","weights":[{"kind":"belt","mass_kg":6}],"extras":{"boat":"Nina"}})"},
+         R"({"started_at":")" + y +
+             R"(-06-02T08:00:00Z","number":7,"duration_s":2700,)"
+             R"("max_depth_m":31.4,"mean_depth_m":17.25,"log_level":"advanced","visibility":"buddies",)"
+             R"("water_temp_c":19.5,"air_temp_c":27,"rating":4,"notes":"Arch at 30 m","current":2,)"
+             R"("suit":"7 mm","repetitive":true,"sac_ml_min":14500,"price_amount":45.5,)"
+             R"("price_currency":"EUR","weights":[{"kind":"belt","mass_kg":6}],"extras":{"boat":"Nina"}})"},
         {"site with place and a party",
          R"({"started_at":")" + y + R"(-06-03T08:00:00Z","site_id":")" + ref("site") + R"(","buddy_ids":[")" +
              ref("buddy") + R"(",")" + ref("other buddy") + R"("],"instructor_id":")" + ref("other buddy") +
              R"(","divemaster_id":")" + ref("buddy") + R"("})"},
         {"site without a place",
          R"({"started_at":")" + y + R"(-06-04T08:00:00Z","site_id":")" + ref("bare site") + R"("})"},
-        {"trip, category and operator",
-         R"({"started_at":")" + y + R"(-06-05T08:00:00Z","trip_id":")" + ref("trip") + R"(","category_id":")" +
-             ref("category") + R"(","operator_id":")" + ref("operator") + R"("})"},
+        {"trip, category and operator", R"({"started_at":")" + y + R"(-06-05T08:00:00Z","trip_id":")" +
+                                            ref("trip") + R"(","category_id":")" + ref("category") +
+                                            R"(","operator_id":")" + ref("operator") + R"("})"},
         {"an id of the client's",
          R"({"id":"client-chosen-)" + y + R"(","started_at":")" + y + R"(-06-06T08:00:00Z","notes":"mine"})"},
     };
