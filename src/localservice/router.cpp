@@ -74,7 +74,7 @@ void Router::unserved(QByteArray method, const QString &pattern, const QString &
 Router::Match Router::match(const QByteArray &method, const QString &path) const {
     Match m;
     const QStringList segments = segmentsOf(path);
-    // Patterns have at most 64 segments (see shapeOf); a longer path names nothing.
+    // A pattern marks its {name}s in 64 bits (see shapeOf): so long a path names nothing.
     const int length = int(segments.size());
     if (length > 63) return m;
     // A literal segment wins over a placeholder: "/dives/preview" before "/dives/{dive}".
