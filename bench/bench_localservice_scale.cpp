@@ -200,8 +200,9 @@ double bareCpuMsPerOperation(const QString &dataDir, const QString &email, int r
     double ms = 0;
     {
         QSqlQuery q(db);
-        for (const char *statement : {"PRAGMA locking_mode=EXCLUSIVE", "PRAGMA journal_mode=WAL",
-                                      "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=ON"}) {
+        for (const char *statement :
+             {"PRAGMA locking_mode=EXCLUSIVE", "PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
+              "PRAGMA foreign_keys=ON", "PRAGMA temp_store=MEMORY"}) {
             q.exec(QString::fromLatin1(statement));
             q.finish();
         }

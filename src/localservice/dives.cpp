@@ -321,24 +321,47 @@ constexpr int nearbyCount = 64;
 
 } // namespace
 
-qint64 divesBefore(Service &service, const QString &userId, qint64 startedAt, const QString &id) {
+namespace {
+
+// The dives before one, counted by spans of time and then one by one in its own fine span.
+const QString divesBeforeSql = QStringLiteral(
+    "(SELECT COALESCE(SUM(dives), 0) FROM dive_spans WHERE user_id = ? AND level = 1 AND span < ?)"
+    " + (SELECT COALESCE(SUM(dives), 0) FROM dive_spans WHERE user_id = ? AND level = 0"
+    " AND span >= ? AND span < ?)"
+    " + (SELECT COUNT(*) FROM dives WHERE user_id = ? AND started_at >= ? AND started_at <= ?"
+    " AND (started_at < ? OR id < ?))");
+
+QVariantList divesBeforeBinds(const QString &userId, qint64 startedAt, const QString &id) {
     const qint64 coarse = startedAt >> coarseSpanShift;
     const qint64 fine = startedAt >> fineSpanShift;
+    return {userId,
+            coarse,
+            userId,
+            coarse << (coarseSpanShift - fineSpanShift),
+            fine,
+            userId,
+            fine << fineSpanShift,
+            startedAt,
+            startedAt,
+            id};
+}
+
+} // namespace
+
+qint64 divesBefore(Service &service, const QString &userId, qint64 startedAt, const QString &id) {
     return service.store()
-        .value(QStringLiteral(
-                   "SELECT (SELECT COALESCE(SUM(dives), 0) FROM dive_spans WHERE user_id = ? AND level = 1 "
-                   "AND span < ?)"
-                   " + (SELECT COALESCE(SUM(dives), 0) FROM dive_spans WHERE user_id = ? AND level = 0"
-                   " AND span >= ? AND span < ?)"
-                   " + (SELECT COUNT(*) FROM dives WHERE user_id = ? AND started_at >= ? AND started_at <= ?"
-                   " AND (started_at < ? OR id < ?))"),
-               {userId, coarse, userId, coarse << (coarseSpanShift - fineSpanShift), fine, userId,
-                fine << fineSpanShift, startedAt, startedAt, id})
+        .value(QStringLiteral("SELECT ") + divesBeforeSql, divesBeforeBinds(userId, startedAt, id))
         .toLongLong();
 }
 
 qint64 diveNumberAt(Service &service, const QString &userId, qint64 startedAt, const QString &id) {
-    return firstDiveNumber(service, userId) + divesBefore(service, userId, startedAt, id);
+    // The first number and the count in one statement (see firstDiveNumber).
+    static const QString sql =
+        QStringLiteral("SELECT MAX(1, COALESCE((SELECT first_dive_number FROM users WHERE id = ?), 0)) + ") +
+        divesBeforeSql;
+    return service.store()
+        .value(sql, QVariantList{userId} + divesBeforeBinds(userId, startedAt, id))
+        .toLongLong();
 }
 
 QHash<QString, qint64> diveNumbers(Service &service, const QString &userId,
@@ -347,7 +370,6 @@ QHash<QString, qint64> diveNumbers(Service &service, const QString &userId,
     if (dives.isEmpty()) return out;
     std::sort(dives.begin(), dives.end());
     dives.erase(std::unique(dives.begin(), dives.end()), dives.end());
-    const qint64 first = firstDiveNumber(service, userId);
     // A page of the list holds every dive from its first to its last: one count says so, and
     // then each is one further than the one before.
     if (dives.size() > 1) {
@@ -360,12 +382,18 @@ QHash<QString, qint64> diveNumbers(Service &service, const QString &userId,
                         dives.last().first, dives.last().second})
                 .toLongLong();
         if (inRange == dives.size()) {
-            const qint64 start = first + divesBefore(service, userId, dives.first().first, dives.first().second);
+            const qint64 start = diveNumberAt(service, userId, dives.first().first, dives.first().second);
             for (qsizetype i = 0; i < dives.size(); ++i)
                 out.insert(dives[i].second, start + i);
             return out;
         }
     }
+    if (dives.size() == 1) {
+        out.insert(dives.first().second,
+                   diveNumberAt(service, userId, dives.first().first, dives.first().second));
+        return out;
+    }
+    const qint64 first = firstDiveNumber(service, userId);
     std::optional<QPair<qint64, QString>> previous;
     qint64 before = 0;
     for (const auto &dive : std::as_const(dives)) {
@@ -585,17 +613,40 @@ Json diveRows(Service &service, const QString &userId, const QStringList &ids, b
         binds << id;
     const QVariantList idBinds(binds.begin() + 1, binds.end());
 
+    const QList<Row> rows = db.rows(
+        QStringLiteral(
+            "SELECT d.id, d.started_at, d.doc, d.created_at, s.name, s.country_code, s.latitude,"
+            " s.longitude FROM dives d LEFT JOIN sites s ON s.id = d.site_id AND s.user_id = d.user_id"
+            " WHERE d.user_id = ? AND d.id IN (%1)")
+            .arg(marks),
+        binds);
+    std::vector<Json> docs;
+    docs.reserve(size_t(rows.size()));
+    // Names and signings are read only when a dive names a buddy or an entry of the catalogue.
+    bool party = false, catalogued = false;
+    for (const Row &r : std::as_const(rows)) {
+        const QByteArray text = r[2].toByteArray();
+        docs.push_back(Json::parse(text.constBegin(), text.constEnd(), nullptr, false));
+        const Json &doc = docs.back();
+        party = party || doc.contains("buddy_ids") || doc.contains("instructor_id") ||
+                doc.contains("divemaster_id");
+        catalogued = catalogued || doc.contains("category_id") || doc.contains("trip_id") ||
+                     doc.contains("operator_id");
+    }
+
     DiveRowLookups look;
-    readBuddyNames(db, userId, look);
-    for (const Row &r :
-         db.rows(QStringLiteral("SELECT dive_id, buddy_id, role, status, agency, member_id, answered_at"
-                                " FROM dive_validations WHERE dive_id IN (%1) ORDER BY created_at")
-                     .arg(marks),
-                 idBinds))
-        look.signings.insert(r[0].toString() + QLatin1Char('\n') + r[1].toString() + QLatin1Char('\n') +
-                                 r[2].toString(),
-                             {r[3].toString(), r[4], r[5], r[6]});
-    readCatalogueNames(db, userId, look);
+    if (party) {
+        readBuddyNames(db, userId, look);
+        for (const Row &r :
+             db.rows(QStringLiteral("SELECT dive_id, buddy_id, role, status, agency, member_id, answered_at"
+                                    " FROM dive_validations WHERE dive_id IN (%1) ORDER BY created_at")
+                         .arg(marks),
+                     idBinds))
+            look.signings.insert(r[0].toString() + QLatin1Char('\n') + r[1].toString() + QLatin1Char('\n') +
+                                     r[2].toString(),
+                                 {r[3].toString(), r[4], r[5], r[6]});
+    }
+    if (catalogued) readCatalogueNames(db, userId, look);
     for (const Row &r : db.rows(QStringLiteral("SELECT dive_id, COUNT(*), SUM(user_id = ?) FROM dive_hearts"
                                                " WHERE dive_id IN (%1) GROUP BY dive_id")
                                     .arg(marks),
@@ -615,30 +666,47 @@ Json diveRows(Service &service, const QString &userId, const QStringList &ids, b
         look.photos.insert(r[0].toString(), r[1].toString());
 
     QHash<QString, Json> byId;
-    const QList<Row> rows = db.rows(
-        QStringLiteral(
-            "SELECT d.id, d.started_at, d.doc, d.created_at, s.name, s.country_code, s.latitude,"
-            " s.longitude FROM dives d LEFT JOIN sites s ON s.id = d.site_id AND s.user_id = d.user_id"
-            " WHERE d.user_id = ? AND d.id IN (%1)")
-            .arg(marks),
-        binds);
     QList<QPair<qint64, QString>> places;
     places.reserve(rows.size());
     for (const Row &r : std::as_const(rows))
         places.append({r[1].toLongLong(), r[0].toString()});
     const QHash<QString, qint64> numbers = diveNumbers(service, userId, places);
-    for (const Row &r : std::as_const(rows)) {
-        const QByteArray text = r[2].toByteArray();
-        const Json doc = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const Row &r = rows[i];
         const QString id = r[0].toString();
-        const DiveRowSource src{id,   r[1].toLongLong(), &doc, r[3].toLongLong(), r[4], r[5], r[6],
-                                r[7], numbers.value(id)};
+        const DiveRowSource src{
+            id,   r[1].toLongLong(), &docs[size_t(i)], r[3].toLongLong(), r[4], r[5], r[6],
+            r[7], numbers.value(id)};
         byId.insert(src.id, buildDiveRowJson(service, userId, look, src, detail, request));
     }
     for (const QString &id : ids)
         if (byId.contains(id)) out.push_back(std::move(byId[id]));
     return out;
 }
+
+namespace {
+
+// A row names its photo by the address the client used, so that address is part of the key.
+QString rowKeyPrefix(const QString &userId, const Request *request) {
+    return userId + QLatin1Char('\n') + (request ? Service::baseUrl(*request) : QString()) +
+           QLatin1Char('\n');
+}
+
+// Rows kept beyond this many are dropped, all at once, before more are kept.
+void boundKeptRows(Service &service) {
+    if (service.keptDiveRows().size() > 50'000) service.keptDiveRows().clear();
+}
+
+// Keeps a list row without its number: numbers move with every dive added before them, so
+// they are put in when served, right after the start.
+void keepListRow(Service &service, const QString &key, qint64 diveMark, qint64 accountMark, Json row) {
+    const QByteArray text = QByteArray::fromStdString(row.dump());
+    const QByteArray start = "\"started_at\":\"";
+    const qsizetype cut = text.indexOf('"', text.indexOf(start) + start.size()) + 1;
+    service.keptDiveRows().insert(key, {diveMark, accountMark, text.left(cut), text.mid(cut)});
+}
+
+} // namespace
 
 Json newDiveOf(Service &service, const QString &userId, const WrittenDive &dive, const Request *request) {
     Store &db = service.store();
@@ -667,7 +735,17 @@ Json newDiveOf(Service &service, const QString &userId, const WrittenDive &dive,
             src.siteLongitude = (*r)[3];
         }
     }
-    return buildDiveRowJson(service, userId, look, src, true, request);
+    Json detail = buildDiveRowJson(service, userId, look, src, true, request);
+    // The list that follows a create finds the new dive's row kept, not read back: its marks
+    // as the insert set them, read after it.
+    src.number.reset();
+    boundKeptRows(service);
+    if (const auto marks = db.row(QStringLiteral("SELECT (SELECT mark FROM dive_row_marks WHERE dive_id = ?),"
+                                                 " (SELECT mark FROM account_row_marks WHERE user_id = ?)"),
+                                  {dive.id, userId}))
+        keepListRow(service, rowKeyPrefix(userId, request) + dive.id, (*marks)[0].toLongLong(),
+                    (*marks)[1].toLongLong(), buildDiveRowJson(service, userId, look, src, false, request));
+    return detail;
 }
 
 qint64 accountRowMark(Service &service, const QString &userId) {
@@ -678,12 +756,10 @@ qint64 accountRowMark(Service &service, const QString &userId) {
 
 void appendDiveRowsText(Service &service, const QString &userId, const QList<ListedDive> &page,
                         const Request *request, QByteArray &out) {
+    boundKeptRows(service);
     QHash<QString, Service::KeptRow> &kept = service.keptDiveRows();
-    if (kept.size() > 50'000) kept.clear();
     const qint64 accountMark = accountRowMark(service, userId);
-    // A row names its photo by the address the client used, so that address is part of the key.
-    const QString prefix =
-        userId + QLatin1Char('\n') + (request ? Service::baseUrl(*request) : QString()) + QLatin1Char('\n');
+    const QString prefix = rowKeyPrefix(userId, request);
     QStringList missing;
     QList<QPair<qint64, QString>> places;
     places.reserve(page.size());
@@ -698,12 +774,8 @@ void appendDiveRowsText(Service &service, const QString &userId, const QList<Lis
             marks.insert(d.id, d.mark);
         for (Json &row : diveRows(service, userId, missing, false, request)) {
             const QString id = QString::fromStdString(row["id"].get<std::string>());
-            // Numbers move with every dive added before them: they are put in when served.
             row.erase("number");
-            const QByteArray text = QByteArray::fromStdString(row.dump());
-            const QByteArray start = "\"started_at\":\"";
-            const qsizetype cut = text.indexOf('"', text.indexOf(start) + start.size()) + 1;
-            kept.insert(prefix + id, {marks.value(id), accountMark, text.left(cut), text.mid(cut)});
+            keepListRow(service, prefix + id, marks.value(id), accountMark, std::move(row));
         }
     }
     const QHash<QString, qint64> numbers = diveNumbers(service, userId, places);

@@ -133,9 +133,14 @@ public:
         , m_front(front) {
         setObjectName(QLatin1String(guardName));
         m_idle.setSingleShot(true);
-        m_idle.setInterval(idleTimeoutMs);
-        connect(&m_idle, &QTimer::timeout, this, [this] {
-            if (m_busy) return;
+        // The timer is set once and, when it fires early, again for what is left: set anew
+        // on every chunk read and written, it cost each request two timer changes.
+        connect(&m_idle, &QTimer::timeout, this, [this, idleTimeoutMs] {
+            const qint64 left = idleTimeoutMs - m_lastActive.elapsed();
+            if (m_busy || left > 0) {
+                m_idle.start(int(std::max<qint64>(left, m_busy ? idleTimeoutMs : 1)));
+                return;
+            }
             m_socket->disconnectFromHost();
             // A peer that never acknowledges the end is not waited for.
             QTimer::singleShot(5'000, m_socket, [s = m_socket] { s->abort(); });
@@ -143,6 +148,7 @@ public:
         connect(socket, &QTcpSocket::readyRead, this, [this] { onReadyRead(); });
         connect(socket, &QTcpSocket::bytesWritten, this, [this] { touch(); });
         touch();
+        m_idle.start(idleTimeoutMs);
     }
 
     static ConnectionGuard *of(QTcpSocket *socket) {
@@ -166,10 +172,7 @@ public:
 private:
     enum class State { Head, Body, Unmeasured, Refused };
 
-    void touch() {
-        m_lastActive.start();
-        m_idle.start();
-    }
+    void touch() { m_lastActive.start(); }
 
     void onReadyRead() {
         touch();

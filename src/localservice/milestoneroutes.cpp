@@ -128,15 +128,21 @@ QList<Reached> reached(Service &s, const QString &userId, MilestoneScope scope =
              db.rows(QStringLiteral("SELECT code, unlocked_at FROM milestone_unlocks WHERE user_id = ?"),
                      {userId}))
             kept.insert(r[0].toString(), r[1].toLongLong());
+        // The dive counts come in rising order: below one, the logbook is below the next too.
+        bool countShort = false;
         for (const Milestone &m : milestones()) {
             const QString code = QString::fromLatin1(m.code);
             if (const auto it = kept.constFind(code); it != kept.constEnd()) {
                 out.append({code, *it});
                 continue;
             }
+            const bool count = code.startsWith(QLatin1String("dives_"));
             const QVariantList binds = accountBinds(userId, m.binds);
             std::optional<qint64> at;
-            if (inScope(code, scope) && db.row(m.reachedSql, binds)) {
+            const bool asked = inScope(code, scope) && !(count && countShort);
+            if (asked && !db.row(m.reachedSql, binds)) {
+                countShort = countShort || count;
+            } else if (asked) {
                 const QVariant moment = db.value(m.momentSql, binds);
                 at = moment.isValid() && !moment.isNull() ? moment.toLongLong() : Service::now();
                 db.exec(QStringLiteral(

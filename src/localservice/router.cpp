@@ -3,6 +3,7 @@
 #include "fields.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -21,22 +22,33 @@ bool isPlaceholder(const QString &segment) {
 // Ids are short; a longer segment names nothing here.
 constexpr int maxSegment = 200;
 
-bool matches(const QStringList &pattern, const QStringList &path, QHash<QString, QString> *params) {
-    if (pattern.size() != path.size()) return false;
-    for (int i = 0; i < int(pattern.size()); ++i) {
-        if (isPlaceholder(pattern[i])) {
+// Which segments of a pattern are {name}s, and how many are literal.
+std::pair<quint64, int> shapeOf(const QStringList &segments) {
+    quint64 holes = 0;
+    int literals = 0;
+    for (int i = 0; i < int(segments.size()); ++i) {
+        if (isPlaceholder(segments[i]))
+            holes |= quint64(1) << std::min(i, 63);
+        else
+            ++literals;
+    }
+    return {holes, literals};
+}
+
+template <typename Pattern> bool matches(const Pattern &pattern, const QStringList &path) {
+    for (int i = 0; i < int(path.size()); ++i) {
+        if (pattern.holes & (quint64(1) << i)) {
             if (path[i].isEmpty() || path[i].size() > maxSegment) return false;
-            if (params) params->insert(pattern[i].mid(1, pattern[i].size() - 2), path[i]);
-        } else if (pattern[i] != path[i]) {
+        } else if (pattern.segments[i] != path[i]) {
             return false;
         }
     }
     return true;
 }
 
-int literalCount(const QStringList &segments) {
-    return int(
-        std::count_if(segments.begin(), segments.end(), [](const QString &s) { return !isPlaceholder(s); }));
+void index(QList<QList<int>> &byLength, int length, int at) {
+    if (byLength.size() <= length) byLength.resize(length + 1);
+    byLength[length].append(at);
 }
 
 } // namespace
@@ -46,38 +58,50 @@ Json Call::body() const {
 }
 
 void Router::add(QByteArray method, const QString &pattern, Handler handler, RouteOptions options) {
-    m_routes.append(Route{std::move(method), pattern, options, std::move(handler), segmentsOf(pattern)});
+    Route route{std::move(method), pattern, options, std::move(handler), segmentsOf(pattern)};
+    std::tie(route.holes, route.literals) = shapeOf(route.segments);
+    index(m_routesByLength, int(route.segments.size()), int(m_routes.size()));
+    m_routes.append(std::move(route));
 }
 
 void Router::unserved(QByteArray method, const QString &pattern, const QString &operation) {
-    m_unserved.append(UnservedOperation{std::move(method), pattern, operation, segmentsOf(pattern)});
+    UnservedOperation op{std::move(method), pattern, operation, segmentsOf(pattern)};
+    std::tie(op.holes, op.literals) = shapeOf(op.segments);
+    index(m_unservedByLength, int(op.segments.size()), int(m_unserved.size()));
+    m_unserved.append(std::move(op));
 }
 
 Router::Match Router::match(const QByteArray &method, const QString &path) const {
     Match m;
     const QStringList segments = segmentsOf(path);
+    // A pattern marks its {name}s in 64 bits (see shapeOf): so long a path names nothing.
+    const int length = int(segments.size());
+    if (length > 63) return m;
     // A literal segment wins over a placeholder: "/dives/preview" before "/dives/{dive}".
     int best = -1;
-    for (const Route &route : m_routes) {
-        QHash<QString, QString> params;
-        if (!matches(route.segments, segments, &params)) continue;
+    for (const int at : m_routesByLength.value(length)) {
+        const Route &route = m_routes[at];
+        if (!matches(route, segments)) continue;
         m.pathKnown = true;
         if (route.method != method) continue;
-        const int literal = literalCount(route.segments);
-        if (literal > best) {
-            best = literal;
+        if (route.literals > best) {
+            best = route.literals;
             m.route = &route;
-            m.params = params;
         }
     }
-    if (m.route) return m;
+    if (m.route) {
+        for (int i = 0; i < length; ++i)
+            if (m.route->holes & (quint64(1) << i))
+                m.params.insert(m.route->segments[i].mid(1, m.route->segments[i].size() - 2), segments[i]);
+        return m;
+    }
     best = -1;
-    for (const UnservedOperation &op : m_unserved) {
-        if (!matches(op.segments, segments, nullptr)) continue;
+    for (const int at : m_unservedByLength.value(length)) {
+        const UnservedOperation &op = m_unserved[at];
+        if (!matches(op, segments)) continue;
         m.pathKnown = true;
-        const int literal = literalCount(op.segments);
-        if (op.method == method && literal > best) {
-            best = literal;
+        if (op.method == method && op.literals > best) {
+            best = op.literals;
             m.unserved = &op;
         }
     }

@@ -50,6 +50,8 @@ struct Route {
     RouteOptions options;
     Handler handler;
     QStringList segments;
+    quint64 holes = 0; // bit i: segment i is a {name}
+    int literals = 0;
 };
 
 // An operation of the client that this service does not serve yet: answered 501 with
@@ -59,6 +61,8 @@ struct UnservedOperation {
     QString pattern; // segments in braces match any one segment
     QString operation;
     QStringList segments;
+    quint64 holes = 0;
+    int literals = 0;
 };
 
 class Router {
@@ -80,6 +84,10 @@ public:
 private:
     QList<Route> m_routes;
     QList<UnservedOperation> m_unserved;
+    // Indexes into the lists by a pattern's count of segments: a request is compared only
+    // with the patterns of its own length.
+    QList<QList<int>> m_routesByLength;
+    QList<QList<int>> m_unservedByLength;
 };
 
 // The route families; each adds its operations.

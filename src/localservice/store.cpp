@@ -53,6 +53,10 @@ bool Store::open(const QString &file, QString *error) {
         // Every account's pages stay in this process once read (the default keeps 2 MB):
         // many clients at once otherwise read their pages from the file again and again.
         exec(QStringLiteral("PRAGMA cache_size=-65536"));
+        // A statement inside a transaction keeps the pages it changes until it ends, to undo
+        // it alone; kept in a file, every write of a dive with its derived rows paid a
+        // system call per page twice over.
+        exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
         migrate();
     } catch (const std::exception &e) {
         if (error) *error = QString::fromUtf8(e.what());

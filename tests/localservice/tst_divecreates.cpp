@@ -38,6 +38,33 @@ bool linkAccounts(LocalService &svc, const QString &token, const QString &otherT
     return false;
 }
 
+// Bodies of every kind, the dives starting in June of the year.
+QList<QPair<const char *, QByteArray>> bodies(const QHash<QString, QString> &refs, int year) {
+    const auto ref = [&](const char *name) { return refs.value(QLatin1String(name)).toUtf8(); };
+    const QByteArray y = QByteArray::number(year);
+    return {
+        {"start only, numbered by the service", R"({"started_at":")" + y + R"(-06-01T08:00:00Z"})"},
+        {"every detail value",
+         R"({"started_at":")" + y +
+             R"(-06-02T08:00:00Z","number":7,"duration_s":2700,)"
+             R"("max_depth_m":31.4,"mean_depth_m":17.25,"log_level":"advanced","visibility":"buddies",)"
+             R"("water_temp_c":19.5,"air_temp_c":27,"rating":4,"notes":"Arch at 30 m","current":2,)"
+             R"("suit":"7 mm","repetitive":true,"sac_ml_min":14500,"price_amount":45.5,)"
+             R"("price_currency":"EUR","weights":[{"kind":"belt","mass_kg":6}],"extras":{"boat":"Nina"}})"},
+        {"site with place and a party",
+         R"({"started_at":")" + y + R"(-06-03T08:00:00Z","site_id":")" + ref("site") + R"(","buddy_ids":[")" +
+             ref("buddy") + R"(",")" + ref("other buddy") + R"("],"instructor_id":")" + ref("other buddy") +
+             R"(","divemaster_id":")" + ref("buddy") + R"("})"},
+        {"site without a place",
+         R"({"started_at":")" + y + R"(-06-04T08:00:00Z","site_id":")" + ref("bare site") + R"("})"},
+        {"trip, category and operator", R"({"started_at":")" + y + R"(-06-05T08:00:00Z","trip_id":")" +
+                                            ref("trip") + R"(","category_id":")" + ref("category") +
+                                            R"(","operator_id":")" + ref("operator") + R"("})"},
+        {"an id of the client's",
+         R"({"id":"client-chosen-)" + y + R"(","started_at":")" + y + R"(-06-06T08:00:00Z","notes":"mine"})"},
+    };
+}
+
 } // namespace
 
 class DiveCreatesTest : public QObject {
@@ -65,26 +92,8 @@ private Q_SLOTS:
 
     void theAnswerIsTheDiveAsReadBack_data() {
         QTest::addColumn<QByteArray>("body");
-        const auto ref = [&](const char *name) { return m_refs.value(QLatin1String(name)).toUtf8(); };
-        QTest::newRow("start only, numbered by the service")
-            << QByteArray(R"({"started_at":"2024-06-01T08:00:00Z"})");
-        QTest::newRow("every detail value") << QByteArray(
-            R"({"started_at":"2024-06-02T08:00:00Z","number":7,"duration_s":2700,)"
-            R"("max_depth_m":31.4,"mean_depth_m":17.25,"log_level":"advanced","visibility":"buddies",)"
-            R"("water_temp_c":19.5,"air_temp_c":27,"rating":4,"notes":"Arch at 30 m","current":2,)"
-            R"("suit":"7 mm","repetitive":true,"sac_ml_min":14500,"price_amount":45.5,)"
-            R"("price_currency":"EUR","weights":[{"kind":"belt","mass_kg":6}],"extras":{"boat":"Nina"}})");
-        QTest::newRow("site with place and a party") << QByteArray(
-            R"({"started_at":"2024-06-03T08:00:00Z","site_id":")" + ref("site") + R"(","buddy_ids":[")" +
-            ref("buddy") + R"(",")" + ref("other buddy") + R"("],"instructor_id":")" + ref("other buddy") +
-            R"(","divemaster_id":")" + ref("buddy") + R"("})");
-        QTest::newRow("site without a place")
-            << QByteArray(R"({"started_at":"2024-06-04T08:00:00Z","site_id":")" + ref("bare site") + R"("})");
-        QTest::newRow("trip, category and operator") << QByteArray(
-            R"({"started_at":"2024-06-05T08:00:00Z","trip_id":")" + ref("trip") + R"(","category_id":")" +
-            ref("category") + R"(","operator_id":")" + ref("operator") + R"("})");
-        QTest::newRow("an id of the client's")
-            << QByteArray(R"({"id":"client-chosen-1","started_at":"2024-06-06T08:00:00Z","notes":"mine"})");
+        for (const auto &[name, body] : bodies(m_refs, 2024))
+            QTest::newRow(name) << body;
     }
 
     void theAnswerIsTheDiveAsReadBack() {
@@ -194,6 +203,28 @@ private Q_SLOTS:
 
         // A site the diver cannot see is still refused.
         QCOMPARE(post(QStringLiteral(R"({"started_at":"2024-07-04T08:00:00Z","site_id":"nowhere"})")).status, 422);
+    }
+
+    // The list that follows creates shows rows kept from the creates themselves; a restarted
+    // service, which keeps none, reads the same page from the store, byte for byte.
+    void theListAfterCreatesIsThePageReadFromTheStore() {
+        const auto page = [&] {
+            return rawRequest("GET", QUrl(m_svc.baseUrl() + QStringLiteral("/dives?limit=100")), {},
+                              bearer(m_token));
+        };
+        for (const auto &[name, body] : bodies(m_refs, 2025)) {
+            const RawAnswer created =
+                rawRequest("POST", QUrl(m_svc.baseUrl() + QStringLiteral("/dives")), body, bearer(m_token));
+            QVERIFY2(created.status == 201, name);
+        }
+        const RawAnswer kept = page();
+        QCOMPARE(kept.status, 200);
+        QVERIFY(kept.body.contains("client-chosen-2025"));
+        m_svc.stop();
+        QVERIFY(m_svc.start());
+        const RawAnswer read = page();
+        QCOMPARE(read.status, 200);
+        QCOMPARE(kept.body, read.body);
     }
 
 private:
