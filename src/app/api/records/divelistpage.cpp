@@ -8,7 +8,9 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -17,6 +19,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -35,24 +40,15 @@ public:
     bool null() override { return put(Kind::null); }
     bool boolean(bool value) override { return put(value ? Kind::yes : Kind::no); }
     bool integer(qint64 value) override {
-        if (!inRow()) return true;
-        Event e{Kind::integer};
-        e.integer = value;
-        m_tape.push_back(e);
+        if (inRow()) m_tape.add(Kind::integer).integer = value;
         return true;
     }
     bool unsignedInteger(quint64 value) override {
-        if (!inRow()) return true;
-        Event e{Kind::unsignedInteger};
-        e.unsignedInteger = value;
-        m_tape.push_back(e);
+        if (inRow()) m_tape.add(Kind::unsignedInteger).unsignedInteger = value;
         return true;
     }
     bool real(double value) override {
-        if (!inRow()) return true;
-        Event e{Kind::real};
-        e.real = value;
-        m_tape.push_back(e);
+        if (inRow()) m_tape.add(Kind::real).real = value;
         return true;
     }
     bool text(std::string_view value) override { return putText(Kind::text, value); }
@@ -63,11 +59,10 @@ public:
     void readFrom(const char *source) { m_source = source; }
     bool sourceText(bool isKey, const char *at, std::size_t size) {
         if (!inRow()) return true;
-        Event e{isKey ? Kind::key : Kind::text};
+        Event &e = m_tape.add(isKey ? Kind::key : Kind::text);
         e.inSource = true;
         e.at = quint32(at - m_source);
         e.size = quint32(size);
-        m_tape.push_back(e);
         return true;
     }
     bool unescapedText(bool isKey, std::string_view value) { return putText(isKey ? Kind::key : Kind::text, value); }
@@ -86,33 +81,51 @@ public:
 private:
     enum class Kind : quint8 { null, yes, no, integer, unsignedInteger, real, text, key, object, array };
     struct Event {
-        explicit Event(Kind k)
-            : kind(k) {}
-        Kind kind;
+        Kind kind = Kind::null;
         bool inSource = false; // a text's bytes in the answer, else in m_texts
-        quint32 at = 0;   // a text's or key's first byte
-        quint32 size = 0; // its length; for an object or array, the index past its last event
+        quint32 size = 0;      // a text's length; for an object or array, the index past its last event
         union {
+            quint32 at = 0; // a text's or key's first byte
             qint64 integer;
             quint64 unsignedInteger;
-            double real = 0;
+            double real;
         };
+    };
+    // The row's events, reused from row to row; an event is added in place.
+    class Tape {
+    public:
+        [[gnu::always_inline]] Event &add(Kind kind) {
+            if (m_size == m_events.size()) [[unlikely]]
+                grow();
+            Event &e = m_events[m_size++];
+            e.kind = kind;
+            e.inSource = false;
+            return e;
+        }
+        std::size_t size() const { return m_size; }
+        void clear() { m_size = 0; }
+        Event &operator[](std::size_t i) { return m_events[i]; }
+        const Event &operator[](std::size_t i) const { return m_events[i]; }
+
+    private:
+        void grow() { m_events.resize(std::max<std::size_t>(256, 2 * m_events.size())); }
+        std::vector<Event> m_events;
+        std::size_t m_size = 0;
     };
 
     // Depth 1 is the list itself; a row is an object right inside it.
     bool inRow() const { return m_rowOpen && !failure; }
 
     bool put(Kind kind) {
-        if (inRow()) m_tape.push_back(Event{kind});
+        if (inRow()) m_tape.add(kind);
         return true;
     }
     bool putText(Kind kind, std::string_view value) {
         if (!inRow()) return true;
-        Event e{kind};
+        Event &e = m_tape.add(kind);
         e.at = quint32(m_texts.size());
         e.size = quint32(value.size());
         m_texts.append(value);
-        m_tape.push_back(e);
         return true;
     }
     bool open(Kind kind) {
@@ -123,7 +136,7 @@ private:
             m_texts.clear();
         } else if (inRow()) {
             m_open.push_back(m_tape.size());
-            m_tape.push_back(Event{kind});
+            m_tape.add(kind);
         }
         return true;
     }
@@ -154,7 +167,7 @@ private:
         const unsigned slot = (e.size * 31u + uchar(p[0]) * 7u + uchar(p[e.size / 2]) * 3u + uchar(p[e.size - 1])) %
                               kRecentTexts;
         Recent &recent = m_recent[slot];
-        if (recent.bytes.size() == e.size && std::memcmp(recent.bytes.data(), p, e.size) == 0) return recent.text;
+        if (same(recent.bytes, {p, e.size})) return recent.text;
         const auto found = m_shared.constFind(QByteArray::fromRawData(p, qsizetype(e.size)));
         QString made = found != m_shared.cend() ? *found : fresh(e);
         if (found == m_shared.cend() && m_shared.size() < kSharedTexts)
@@ -164,6 +177,28 @@ private:
         return made;
     }
     static unsigned uchar(char c) { return static_cast<unsigned char>(c); }
+    // Equality of short texts such as keys, a word at a time and without a call.
+    static bool same(std::string_view a, std::string_view b) {
+        const std::size_t n = a.size();
+        if (n != b.size()) return false;
+        const char *p = a.data(), *q = b.data();
+        if (n >= 8) {
+            for (std::size_t i = 0; i + 8 < n; i += 8)
+                if (load<std::uint64_t>(p + i) != load<std::uint64_t>(q + i)) return false;
+            return load<std::uint64_t>(p + n - 8) == load<std::uint64_t>(q + n - 8);
+        }
+        if (n >= 4) return load<std::uint32_t>(p) == load<std::uint32_t>(q) &&
+                           load<std::uint32_t>(p + n - 4) == load<std::uint32_t>(q + n - 4);
+        for (std::size_t i = 0; i < n; ++i)
+            if (p[i] != q[i]) return false;
+        return true;
+    }
+    template <typename T>
+    static T load(const char *p) {
+        T v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
     bool freshText(QString &into, const Event &e) const {
         if (e.kind != Kind::text) return false;
         into = fresh(e);
@@ -279,7 +314,7 @@ private:
     Field fieldOf(std::string_view name) {
         for (int n = 0; n < fieldCount; ++n) {
             const int f = (m_hint + n) % fieldCount;
-            if (kKeys[f] == name) {
+            if (same(kKeys[f], name)) {
                 m_hint = f + 1;
                 return Field(f);
             }
@@ -401,7 +436,7 @@ private:
             i = next(i);
             int bit = 0;
             for (const auto &[keyName, keyBit] : keys)
-                if (keyName == k) {
+                if (same(keyName, k)) {
                     bit = keyBit;
                     break;
                 }
@@ -545,7 +580,7 @@ private:
         return false;
     }
 
-    std::vector<Event> m_tape;
+    Tape m_tape;
     std::string m_texts;
     const char *m_source = nullptr;
     static constexpr quint32 kSharedLength = 48;
@@ -703,15 +738,38 @@ private:
         }
     }
 
-    // Whether none of the eight bytes at `p` ends a run of plain characters.
-    static bool plainWord(const char *p) {
+    // How many of the bytes from `p` on are plain characters (printable ASCII but the quote
+    // and the backslash), looking at one block of them: a whole block when all are.
+#if defined(__SSE2__)
+    static constexpr std::ptrdiff_t kBlock = 16;
+    static unsigned plainRun(const char *p) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // As signed bytes, the control characters and every byte from 0x80 on are below 0x20.
+        const __m128i stops = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
+                                           _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+        const unsigned mask = unsigned(_mm_movemask_epi8(stops));
+        return mask ? unsigned(__builtin_ctz(mask)) : 16u;
+    }
+#else
+    static constexpr std::ptrdiff_t kBlock = 8;
+    static unsigned plainRun(const char *p) {
         std::uint64_t word;
         std::memcpy(&word, p, sizeof word);
+        if constexpr (std::endian::native != std::endian::little) {
+            unsigned n = 0;
+            while (n < 8 && plainByte(p[n])) ++n;
+            return n;
+        }
         constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+        // Exact at the lowest byte it marks, which is all that is read of it.
         const auto below = [](std::uint64_t x, std::uint64_t n) { return (x - ones * n) & ~x & highs; };
         const std::uint64_t quote = word ^ (ones * '"'), backslash = word ^ (ones * '\\');
-        return ((word & highs) | below(word, 0x20) | below(quote, 1) | below(backslash, 1)) == 0;
+        const std::uint64_t mask = (word & highs) | below(word, 0x20) | below(quote, 1) | below(backslash, 1);
+        return mask ? unsigned(std::countr_zero(mask)) / 8 : 8u;
     }
+#endif
+    static bool plainByte(char c) { return uchar(c) >= 0x20 && uchar(c) < 0x80 && c != '"' && c != '\\'; }
     bool continuation(std::ptrdiff_t offset, unsigned low = 0x80, unsigned high = 0xBF) const {
         return m_end - m_at > offset && uchar(m_at[offset]) >= low && uchar(m_at[offset]) <= high;
     }
@@ -749,9 +807,12 @@ private:
     bool plainString(std::string_view &out) {
         const char *begin = ++m_at;
         for (;;) {
-            while (m_end - m_at >= 8 && plainWord(m_at))
-                m_at += 8;
-            while (m_at != m_end && uchar(*m_at) >= 0x20 && uchar(*m_at) < 0x80 && *m_at != '"' && *m_at != '\\') ++m_at;
+            while (m_end - m_at >= kBlock) {
+                const unsigned run = plainRun(m_at);
+                m_at += run;
+                if (run < unsigned(kBlock)) break;
+            }
+            while (m_at != m_end && plainByte(*m_at)) ++m_at;
             if (m_at == m_end) return false;
             const unsigned c = uchar(*m_at);
             if (c == '"') {
