@@ -65,6 +65,17 @@ public:
         e.size = quint32(size);
         return true;
     }
+    // The bytes of the list just opened, from its bracket to past its closing one.
+    void listFrom(const char *at) {
+        if (inRow() && !m_open.empty()) {
+            Event &e = m_tape[m_open.back()];
+            e.inSource = true;
+            e.source.from = quint32(at - m_source);
+        }
+    }
+    void listTo(const char *past) {
+        if (inRow() && !m_open.empty()) m_tape[m_open.back()].source.to = quint32(past - m_source);
+    }
     bool unescapedText(bool isKey, std::string_view value) { return putText(isKey ? Kind::key : Kind::text, value); }
     bool startObject() override { return open(Kind::object); }
     bool startArray() override {
@@ -80,15 +91,20 @@ public:
 
 private:
     enum class Kind : quint8 { null, yes, no, integer, unsignedInteger, real, text, key, object, array };
+    struct Bytes {
+        quint32 from, to;
+    };
     struct Event {
         Kind kind = Kind::null;
-        bool inSource = false; // a text's bytes in the answer, else in m_texts
-        quint32 size = 0;      // a text's length; for an object or array, the index past its last event
+        // A text's bytes in the answer, else in m_texts; a list's bytes known in the answer.
+        bool inSource = false;
+        quint32 size = 0; // a text's length; for an object or array, the index past its last event
         union {
             quint32 at = 0; // a text's or key's first byte
             qint64 integer;
             quint64 unsignedInteger;
             double real;
+            Bytes source; // a list's, when inSource
         };
     };
     // The row's events, reused from row to row; an event is added in place.
@@ -111,6 +127,26 @@ private:
         void grow() { m_events.resize(std::max<std::size_t>(256, 2 * m_events.size())); }
         std::vector<Event> m_events;
         std::size_t m_size = 0;
+    };
+
+    // Lists repeat from row to row as well (a party, its roles, the names of regular
+    // buddies): a list read once is shared by every row whose list has the same bytes.
+    // Only lists whose bytes stand in the answer are shared; the same bytes read the same.
+    template <typename List>
+    class Shared {
+    public:
+        const List *find(std::string_view bytes) const {
+            if (bytes.empty()) return nullptr;
+            const auto found = m_lists.constFind(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
+            return found == m_lists.cend() ? nullptr : &*found;
+        }
+        void keep(std::string_view bytes, const List &list) {
+            if (!bytes.empty() && m_lists.size() < kMost) m_lists.insert(QByteArray(bytes.data(), qsizetype(bytes.size())), list);
+        }
+
+    private:
+        static constexpr qsizetype kMost = 1024;
+        QHash<QByteArray, List> m_lists;
     };
 
     // Depth 1 is the list itself; a row is an object right inside it.
@@ -154,6 +190,11 @@ private:
 
     const char *begin(const Event &e) const { return (e.inSource ? m_source : m_texts.data()) + e.at; }
     std::string_view bytes(const Event &e) const { return {begin(e), e.size}; }
+    // A list's bytes in the answer; none when they are not known there or too long to share.
+    std::string_view listBytes(const Event &list) const {
+        if (!list.inSource || list.source.to - list.source.from > kSharedListLength) return {};
+        return {m_source + list.source.from, list.source.to - list.source.from};
+    }
     QString fresh(const Event &e) const { return QString::fromUtf8(begin(e), qsizetype(e.size)); }
     // A page repeats most of its texts (its sites, buddies, roles, trips): one QString
     // for each short text, shared by every row that holds it, saves most of the
@@ -391,9 +432,20 @@ private:
         return into.has_value();
     }
     // A list of scalars in their text form; a null element gives `nullText`.
-    bool texts(QStringList &into, std::size_t at, const QString &nullText) const {
+    bool texts(QStringList &into, std::size_t at, const QString &nullText, Shared<QStringList> &shared) const {
         const Event &list = m_tape[at];
         if (list.kind != Kind::array) return false;
+        const std::string_view whole = listBytes(list);
+        if (const QStringList *found = shared.find(whole)) {
+            into = *found;
+            return true;
+        }
+        if (!readTexts(into, at, nullText)) return false;
+        shared.keep(whole, into);
+        return true;
+    }
+    bool readTexts(QStringList &into, std::size_t at, const QString &nullText) const {
+        const Event &list = m_tape[at];
         into.reserve(qsizetype(list.size - at - 1));
         for (std::size_t i = at + 1; i < list.size; ++i) {
             const Event &e = m_tape[i];
@@ -410,6 +462,17 @@ private:
     bool party(QList<PartyMember> &into, std::size_t at) const {
         const Event &list = m_tape[at];
         if (list.kind != Kind::array) return false;
+        const std::string_view whole = listBytes(list);
+        if (const QList<PartyMember> *found = m_parties.find(whole)) {
+            into = *found;
+            return true;
+        }
+        if (!readParty(into, at)) return false;
+        m_parties.keep(whole, into);
+        return true;
+    }
+    bool readParty(QList<PartyMember> &into, std::size_t at) const {
+        const Event &list = m_tape[at];
         for (std::size_t i = at + 1; i < list.size; i = next(i)) {
             if (m_tape[i].kind != Kind::object) continue; // not a member: skipped, as the tree's reader does
             PartyMember m;
@@ -535,9 +598,9 @@ private:
         case fOwnerName:
             return text(d.ownerName, e);
         case fBuddyIds:
-            return texts(d.buddyIds, at, QString());
+            return texts(d.buddyIds, at, QString(), m_idLists);
         case fBuddyNames:
-            return texts(d.buddyNames, at, QStringLiteral("null"));
+            return texts(d.buddyNames, at, QStringLiteral("null"), m_textLists);
         case fInstructorId:
             return anyText(d.instructorId, e);
         case fInstructorName:
@@ -553,7 +616,7 @@ private:
         case fParty:
             return party(d.party, at);
         case fConfirmedRoles:
-            return texts(d.confirmedRoles, at, QStringLiteral("null"));
+            return texts(d.confirmedRoles, at, QStringLiteral("null"), m_textLists);
         case fCategoryId:
             return anyText(d.categoryId, e);
         case fCategoryName:
@@ -586,6 +649,10 @@ private:
     static constexpr quint32 kSharedLength = 48;
     static constexpr qsizetype kSharedTexts = 4096;
     mutable QHash<QByteArray, QString> m_shared;
+    static constexpr quint32 kSharedListLength = 512;
+    mutable Shared<QStringList> m_idLists;   // a null element is an empty text
+    mutable Shared<QStringList> m_textLists; // a null element is "null"
+    mutable Shared<QList<PartyMember>> m_parties;
     struct Recent {
         std::string bytes;
         QString text;
@@ -723,19 +790,26 @@ private:
         }
     }
     bool array(int depth) {
-        ++m_at;
-        if (m_emit) m_rows.startArray();
+        const char *from = m_at++;
+        if (m_emit) {
+            m_rows.startArray();
+            m_rows.listFrom(from);
+        }
         skipBlanks();
         if (m_at != m_end && *m_at == ']') {
             ++m_at;
-            return !m_emit || m_rows.endArray();
+            return !m_emit || endList();
         }
         for (;;) {
             if (!value(depth)) return false;
             const int next = afterItem(']');
             if (next < 0) return false;
-            if (next == 0) return !m_emit || m_rows.endArray();
+            if (next == 0) return !m_emit || endList();
         }
+    }
+    bool endList() {
+        m_rows.listTo(m_at);
+        return m_rows.endArray();
     }
 
     // How many of the bytes from `p` on are plain characters (printable ASCII but the quote
@@ -807,17 +881,19 @@ private:
     bool plainString(std::string_view &out) {
         const char *begin = ++m_at;
         for (;;) {
-            while (m_end - m_at >= kBlock) {
-                const unsigned run = plainRun(m_at);
-                m_at += run;
+            const char *at = m_at;
+            while (m_end - at >= kBlock) {
+                const unsigned run = plainRun(at);
+                at += run;
                 if (run < unsigned(kBlock)) break;
             }
-            while (m_at != m_end && plainByte(*m_at)) ++m_at;
-            if (m_at == m_end) return false;
-            const unsigned c = uchar(*m_at);
-            if (c == '"') {
-                out = std::string_view(begin, std::size_t(m_at - begin));
-                ++m_at;
+            while (at != m_end && plainByte(*at)) ++at;
+            m_at = at;
+            if (at == m_end) return false;
+            const unsigned c = uchar(*at);
+            if (c == '"') [[likely]] {
+                out = std::string_view(begin, std::size_t(at - begin));
+                m_at = at + 1;
                 return true;
             }
             if (c < 0x80 || !multiByte()) return false; // a control character or an escape
@@ -848,42 +924,68 @@ private:
     }
     bool number() {
         const char *begin = m_at;
+        const char *at = m_at;
         bool negative = false, integral = true;
-        if (*m_at == '-') {
+        if (*at == '-') {
             negative = true;
-            ++m_at;
+            ++at;
         }
-        if (m_at == m_end || !digit(*m_at)) return false;
-        if (*m_at == '0')
-            ++m_at;
+        if (at == m_end || !digit(*at)) return false;
+        // The digits as they come, for the common numbers that need no general conversion.
+        std::uint64_t digits = 0;
+        int count = 0, scale = 0;
+        const auto take = [&](char c) {
+            if (count < 19) digits = digits * 10 + std::uint64_t(c - '0');
+            ++count;
+        };
+        if (*at == '0')
+            ++at;
         else
-            while (m_at != m_end && digit(*m_at)) ++m_at;
-        if (m_at != m_end && *m_at == '.') {
+            while (at != m_end && digit(*at)) take(*at++);
+        if (at != m_end && *at == '.') {
             integral = false;
-            ++m_at;
-            if (m_at == m_end || !digit(*m_at)) return false;
-            while (m_at != m_end && digit(*m_at)) ++m_at;
+            ++at;
+            if (at == m_end || !digit(*at)) return false;
+            const int before = count;
+            while (at != m_end && digit(*at)) take(*at++);
+            scale = count - before;
         }
-        if (m_at != m_end && (*m_at == 'e' || *m_at == 'E')) {
+        bool exponent = false;
+        if (at != m_end && (*at == 'e' || *at == 'E')) {
             integral = false;
-            ++m_at;
-            if (m_at != m_end && (*m_at == '+' || *m_at == '-')) ++m_at;
-            if (m_at == m_end || !digit(*m_at)) return false;
-            while (m_at != m_end && digit(*m_at)) ++m_at;
+            exponent = true;
+            ++at;
+            if (at != m_end && (*at == '+' || *at == '-')) ++at;
+            if (at == m_end || !digit(*at)) return false;
+            while (at != m_end && digit(*at)) ++at;
+        }
+        m_at = at;
+        if (integral && count <= 18) {
+            // Fewer than 19 digits always fit, either sign.
+            if (!m_emit) return true;
+            return negative ? m_rows.integer(-qint64(digits)) : m_rows.unsignedInteger(digits);
+        }
+        // A decimal of at most 15 digits and a small scale is exact as a double and its
+        // quotient by a power of ten is rounded once, as the general conversion rounds it.
+        if (!integral && !exponent && count <= 15 && scale <= 22) {
+            static constexpr double tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+            const double v = double(digits) / tens[scale];
+            return !m_emit || m_rows.real(negative ? -v : v);
         }
         if (integral && negative) {
             qint64 v = 0;
-            const auto [end, error] = std::from_chars(begin, m_at, v);
-            return error == std::errc() && end == m_at && (!m_emit || m_rows.integer(v));
+            const auto [end, error] = std::from_chars(begin, at, v);
+            return error == std::errc() && end == at && (!m_emit || m_rows.integer(v));
         }
         if (integral) {
             quint64 v = 0;
-            const auto [end, error] = std::from_chars(begin, m_at, v);
-            return error == std::errc() && end == m_at && (!m_emit || m_rows.unsignedInteger(v));
+            const auto [end, error] = std::from_chars(begin, at, v);
+            return error == std::errc() && end == at && (!m_emit || m_rows.unsignedInteger(v));
         }
         double v = 0;
-        const auto [end, error] = std::from_chars(begin, m_at, v);
-        return error == std::errc() && end == m_at && std::isfinite(v) && (!m_emit || m_rows.real(v));
+        const auto [end, error] = std::from_chars(begin, at, v);
+        return error == std::errc() && end == at && std::isfinite(v) && (!m_emit || m_rows.real(v));
     }
 
     const char *m_at;
