@@ -188,6 +188,29 @@ private Q_SLOTS:
             << one(R"("created_at":"yesterday","max_depth_m":18,"site_longitude":-9223372036854775808,)"
                    R"("party":[{"validated_at":5},{"validated_at":"soon"}])")
             << QString();
+        QTest::newRow("numbers at the edges of plain digits")
+            << one(R"("number":-0,"duration_s":999999999999999999,"sac_ml_min":-1000000000000000000,)"
+                   R"("heart_count":1234567890123456789,"site_latitude":-0.0,"site_longitude":0.1000000000000001,)"
+                   R"("max_depth_m":123456789012345.6,"instructor_id":0.30000000000000004,"owner_id":1.5e1,)"
+                   R"("divemaster_id":0.0000000000000000000001,"trip_id":-12.50)")
+            << QString();
+        {
+            // The same list bytes in rows after each other, under keys that read them apart.
+            const QByteArray lists = R"("buddy_ids":[null,7,"b"],"buddy_names":[null,7,"b"],"confirmed_roles":[null,7,"b"],)"
+                                     R"("party":[{"buddy_id":"b","role":"buddy"},"x"])";
+            const QByteArray swapped = R"("buddy_ids":[null,7,"b"],"buddy_names":[null,7,"b"],"confirmed_roles":[null,7,"b"],)"
+                                       R"("party":[{"buddy_id":"b","role":"buddy"},"x"],"party":[null,7,"b"])";
+            const QByteArray start = R"({"id":"d1","started_at":"2024-05-01T08:30:00Z",)";
+            QTest::newRow("lists repeated from row to row")
+                << "{\"items\":[" + start + lists + "}," + start + lists + "}," + start + swapped + "}," + start +
+                       R"("buddy_ids":[{"role":"buddy"}],"party":[{"buddy_id":"b","role":"buddy"},"x"],"number":"x"},)" +
+                       start + lists + "}]}"
+                << item + R"("number" must be an integer, got text)";
+            QTest::newRow("lists repeated, every row read")
+                << "{\"items\":[" + start + lists + "}," + start + swapped + "}," + start + lists + R"(,"party":[]},)" +
+                       start + lists + "}]}"
+                << QString();
+        }
         QTest::newRow("texts with escapes and beyond ASCII")
             << one("\"site_name\":\"Z\\u00fcrich \\ud83d\\udc1f \\\"reef\\\"\\n\",\"notes\":"
                    "\"\xc3\x86r\xc3\xb8 \xe2\x80\x94 \xe7\x8f\x8a\xe7\x91\x9a\",\"trip_name\":\"\"")
