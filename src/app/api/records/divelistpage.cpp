@@ -25,6 +25,29 @@
 
 namespace {
 
+template <typename T>
+T load(const char *p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+// Equality of short texts such as keys, a word at a time and without a call.
+[[gnu::always_inline]] inline bool same(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    const char *p = a.data(), *q = b.data();
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8)
+            if (load<std::uint64_t>(p + i) != load<std::uint64_t>(q + i)) return false;
+        return load<std::uint64_t>(p + n - 8) == load<std::uint64_t>(q + n - 8);
+    }
+    if (n >= 4) return load<std::uint32_t>(p) == load<std::uint32_t>(q) &&
+                       load<std::uint32_t>(p + n - 4) == load<std::uint32_t>(q + n - 4);
+    for (std::size_t i = 0; i < n; ++i)
+        if (p[i] != q[i]) return false;
+    return true;
+}
+
 // The rows of a dive list page straight from the answer's text. Each row's events are
 // kept on a tape (its texts in one buffer, both reused from row to row); a row whose keys
 // all hold values of the expected types, each key once, becomes a DiveListItem from the
@@ -63,6 +86,26 @@ public:
         e.inSource = true;
         e.at = quint32(at - m_source);
         e.size = quint32(size);
+        if (isKey && m_open.empty()) {
+            e.field = quint16(fieldOf({at, size}, m_scanHint));
+            m_scanHint = e.field + 1;
+        }
+        return true;
+    }
+    // The row's key the service writes next, where the scan stands at a row's own key:
+    // a scan that finds its bytes there takes it as that key without reading it as text.
+    std::optional<std::pair<std::string_view, int>> expectedKey() const {
+        if (!inRow() || !m_open.empty()) return std::nullopt;
+        const int field = m_scanHint % fieldCount;
+        return std::pair{kKeys[field], field};
+    }
+    bool rowKey(const char *at, std::size_t size, int field) {
+        Event &e = m_tape.add(Kind::key);
+        e.inSource = true;
+        e.at = quint32(at - m_source);
+        e.size = quint32(size);
+        e.field = quint16(field);
+        m_scanHint = field + 1;
         return true;
     }
     // The bytes of the list just opened, from its bracket to past its closing one.
@@ -90,6 +133,7 @@ public:
     bool endArray() override { return close(); }
 
 private:
+    static constexpr quint16 kNoField = 255;
     enum class Kind : quint8 { null, yes, no, integer, unsignedInteger, real, text, key, object, array };
     struct Bytes {
         quint32 from, to;
@@ -98,6 +142,9 @@ private:
         Kind kind = Kind::null;
         // A text's bytes in the answer, else in m_texts; a list's bytes known in the answer.
         bool inSource = false;
+        // A row's own key's field, when the scan found it. Not a byte: a store of a byte may
+        // alias any other value, and the scan's position would be read back after each.
+        quint16 field = kNoField;
         quint32 size = 0; // a text's length; for an object or array, the index past its last event
         union {
             quint32 at = 0; // a text's or key's first byte
@@ -116,6 +163,7 @@ private:
             Event &e = m_events[m_size++];
             e.kind = kind;
             e.inSource = false;
+            e.field = kNoField;
             return e;
         }
         std::size_t size() const { return m_size; }
@@ -168,6 +216,7 @@ private:
         ++m_depth;
         if (m_depth == 2 && kind == Kind::object) {
             m_rowOpen = true;
+            m_scanHint = 0;
             m_tape.clear();
             m_texts.clear();
         } else if (inRow()) {
@@ -218,28 +267,6 @@ private:
         return made;
     }
     static unsigned uchar(char c) { return static_cast<unsigned char>(c); }
-    // Equality of short texts such as keys, a word at a time and without a call.
-    static bool same(std::string_view a, std::string_view b) {
-        const std::size_t n = a.size();
-        if (n != b.size()) return false;
-        const char *p = a.data(), *q = b.data();
-        if (n >= 8) {
-            for (std::size_t i = 0; i + 8 < n; i += 8)
-                if (load<std::uint64_t>(p + i) != load<std::uint64_t>(q + i)) return false;
-            return load<std::uint64_t>(p + n - 8) == load<std::uint64_t>(q + n - 8);
-        }
-        if (n >= 4) return load<std::uint32_t>(p) == load<std::uint32_t>(q) &&
-                           load<std::uint32_t>(p + n - 4) == load<std::uint32_t>(q + n - 4);
-        for (std::size_t i = 0; i < n; ++i)
-            if (p[i] != q[i]) return false;
-        return true;
-    }
-    template <typename T>
-    static T load(const char *p) {
-        T v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    }
     bool freshText(QString &into, const Event &e) const {
         if (e.kind != Kind::text) return false;
         into = fresh(e);
@@ -352,11 +379,11 @@ private:
 
     // The service writes the keys in one order: the key after the last one found is
     // tried first, then those after it (a key left out), then the rest.
-    Field fieldOf(std::string_view name) {
+    static Field fieldOf(std::string_view name, int &hint) {
         for (int n = 0; n < fieldCount; ++n) {
-            const int f = (m_hint + n) % fieldCount;
+            const int f = (hint + n) % fieldCount;
             if (same(kKeys[f], name)) {
-                m_hint = f + 1;
+                hint = f + 1;
                 return Field(f);
             }
         }
@@ -370,7 +397,8 @@ private:
         m_hint = 0;
         const std::size_t end = m_tape.size();
         for (std::size_t i = 0; i < end;) {
-            const Field field = fieldOf(bytes(m_tape[i++]));
+            const Event &k = m_tape[i++];
+            const Field field = k.field != kNoField ? Field(k.field) : fieldOf(bytes(k), m_hint);
             const std::size_t at = i;
             i = next(at);
             if (field == fOther) continue;
@@ -663,6 +691,7 @@ private:
     int m_depth = 0;
     bool m_rowOpen = false;
     int m_hint = 0;
+    int m_scanHint = 0;
 };
 
 // A quick first reading of the page, for the answers the service writes: the rows go to
@@ -728,7 +757,9 @@ private:
     static bool digit(char c) { return c >= '0' && c <= '9'; }
 
     void skipBlanks() {
-        while (m_at != m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t')) ++m_at;
+        // The service writes none: one comparison finds a byte that is not one.
+        while (m_at != m_end && uchar(*m_at) <= ' ' && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
+            ++m_at;
     }
     // 1 at the next item, 0 past the closing bracket, -1 for anything else.
     int afterItem(char close) {
@@ -747,6 +778,8 @@ private:
     // `depth` containers are open around the value.
     bool value(int depth) {
         if (m_at == m_end) return false;
+        // Texts first: most values are.
+        if (*m_at == '"') return text(false);
         switch (*m_at) {
         case '{':
             return depth < kJsonMaxDepth && object(depth + 1);
@@ -765,7 +798,7 @@ private:
         }
     }
     bool literal(std::string_view word) {
-        if (std::size_t(m_end - m_at) < word.size() || std::string_view(m_at, word.size()) != word) return false;
+        if (std::size_t(m_end - m_at) < word.size() || std::memcmp(m_at, word.data(), word.size()) != 0) return false;
         m_at += word.size();
         return true;
     }
@@ -778,7 +811,8 @@ private:
             return !m_emit || m_rows.endObject();
         }
         for (;;) {
-            if (m_at == m_end || *m_at != '"' || !text(true)) return false;
+            if (m_at == m_end || *m_at != '"') return false;
+            if (!(m_emit && knownKey()) && !text(true)) return false;
             skipBlanks();
             if (m_at == m_end || *m_at != ':') return false;
             ++m_at;
@@ -788,6 +822,17 @@ private:
             if (next < 0) return false;
             if (next == 0) return !m_emit || m_rows.endObject();
         }
+    }
+    // The row's next key as the service writes it, taken whole when its bytes stand there.
+    bool knownKey() {
+        const auto expected = m_rows.expectedKey();
+        if (!expected) return false;
+        const auto [key, field] = *expected;
+        const std::size_t n = key.size();
+        if (std::size_t(m_end - m_at) < n + 2 || m_at[n + 1] != '"' || !same(key, {m_at + 1, n})) return false;
+        m_rows.rowKey(m_at + 1, n, field);
+        m_at += n + 2;
+        return true;
     }
     bool array(int depth) {
         const char *from = m_at++;
