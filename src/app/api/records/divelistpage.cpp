@@ -748,6 +748,8 @@ public:
         skipBlanks();
         if (m_at != m_end || m_rows.failure) return false;
         page.items = std::move(m_rows.rows);
+        // The first row was much shorter than the rest: the room left over goes back.
+        if (page.items.capacity() > 2 * page.items.size() + 16) page.items.squeeze();
         page.total = count ? *count : page.items.size();
         return true;
     }
@@ -845,12 +847,21 @@ private:
             ++m_at;
             return !m_emit || endList();
         }
-        for (;;) {
+        const bool rows = m_emit && depth == 2;
+        for (bool first = true;; first = false) {
             if (!value(depth)) return false;
+            if (rows && first) expectRows(from);
             const int next = afterItem(']');
             if (next < 0) return false;
             if (next == 0) return !m_emit || endList();
         }
+    }
+    // Room for as many rows as the rest of the text holds of the size of the first row,
+    // so that the list does not move its rows as it grows; not for rows too small to tell.
+    void expectRows(const char *list) {
+        constexpr std::ptrdiff_t kTellingRow = 256;
+        const std::ptrdiff_t first = m_at - list;
+        if (first >= kTellingRow) m_rows.rows.reserve(qsizetype(1 + (m_end - m_at) / first));
     }
     bool endList() {
         m_rows.listTo(m_at);
