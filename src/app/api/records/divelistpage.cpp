@@ -848,20 +848,24 @@ private:
             return !m_emit || endList();
         }
         const bool rows = m_emit && depth == 2;
-        for (bool first = true;; first = false) {
+        for (int read = 1;; ++read) {
             if (!value(depth)) return false;
-            if (rows && first) expectRows(from);
+            if (rows && (read == 1 || read == kSampleRows)) expectRows(from, read);
             const int next = afterItem(']');
             if (next < 0) return false;
             if (next == 0) return !m_emit || endList();
         }
     }
-    // Room for as many rows as the rest of the text holds of the size of the first row,
-    // so that the list does not move its rows as it grows; not for rows too small to tell.
-    void expectRows(const char *list) {
+    // Room for as many rows as the rest of the text holds of the size of the rows read so
+    // far, and an eighth more, so that the list does not move its rows as it grows; told
+    // after the first row and again after a few more. Not for rows too small to tell.
+    static constexpr int kSampleRows = 16;
+    void expectRows(const char *list, int read) {
         constexpr std::ptrdiff_t kTellingRow = 256;
-        const std::ptrdiff_t first = m_at - list;
-        if (first >= kTellingRow) m_rows.rows.reserve(qsizetype(1 + (m_end - m_at) / first));
+        const std::ptrdiff_t size = (m_at - list) / read;
+        if (size < kTellingRow) return;
+        const std::ptrdiff_t rest = (m_end - m_at) / size;
+        m_rows.rows.reserve(qsizetype(read + rest + rest / 8));
     }
     bool endList() {
         m_rows.listTo(m_at);
