@@ -211,6 +211,28 @@ private Q_SLOTS:
                        start + lists + "}]}"
                 << QString();
         }
+        {
+            // Date-times in and beside the form the service writes, local ones among them.
+            const QList<QByteArray> moments = {
+                "2024-02-29T23:59:59.1234567-12:30", "1969-12-31T23:59:59.999999+00:01", "0001-01-01T00:00:00Z",
+                "2024-05-01T08:30:00+99:99", "2024-05-01T08:30:00.5Z", "2024-05-01T08:30:00,5Z",
+                "2024-05-01T08:30:00z", "2024-05-01T08:30:00+0200", "2024-05-01T08:30:00", "2024-05-01T08:30:00.123",
+                "2024-05-01 08:30:00Z", "2024-05-01T08:30:00 Z"};
+            const QList<QByteArray> refused = {"2023-02-29T10:00:00Z", "2024-05-01T24:00:00Z", "2024-05-01T08:60:00Z",
+                                               "2024-05-01T08:30:60Z", "0000-01-01T00:00:00Z", "2024-05-01T08:30:00.Z",
+                                               "2024-05-01T08:30:00+02:0x", "2024-13-01T08:30:00Z", "2024-05-01T08:30:00Q"};
+            QByteArray page = "{\"items\":[";
+            for (const QByteArray &at : moments + refused)
+                page += "{\"id\":\"d\",\"started_at\":\"2024-05-01T08:30:00Z\",\"created_at\":\"" + at +
+                        "\",\"party\":[{\"validated_at\":\"" + at + "\"}]},";
+            for (const QByteArray &at : moments)
+                page += "{\"id\":\"d\",\"started_at\":\"" + at + "\"},";
+            page.chop(1);
+            QTest::newRow("date-times in and beside the service's form") << page + "]}" << QString();
+            QTest::newRow("a start the service's form refuses")
+                << rows(R"({"id":"d1","started_at":"2023-02-29T10:00:00+01:00"})")
+                << item + R"("started_at" is not a date-time, got text)";
+        }
         QTest::newRow("texts with escapes and beyond ASCII")
             << one("\"site_name\":\"Z\\u00fcrich \\ud83d\\udc1f \\\"reef\\\"\\n\",\"notes\":"
                    "\"\xc3\x86r\xc3\xb8 \xe2\x80\x94 \xe7\x8f\x8a\xe7\x91\x9a\",\"trip_name\":\"\"")

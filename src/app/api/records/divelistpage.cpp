@@ -4,8 +4,10 @@
 #include "api/json/jsonfull.h"
 #include "api/json/jsonread.h"
 #include "data/jsonparse.h"
+#include "../../../common/civildate.h"
 #include "l10n/uicopy.h"
 
+#include <QDate>
 #include <QHash>
 
 #include <algorithm>
@@ -31,6 +33,52 @@ T load(const char *p) {
     std::memcpy(&v, p, sizeof v);
     return v;
 }
+// The date-times a page holds in the form the service writes them with a zone,
+// "YYYY-MM-DDThh:mm:ss[.digits](Z|+hh:mm|-hh:mm)", read at their fixed places; any other
+// text is left to Instant::parseIso, which reads this form to the same instant.
+std::optional<Instant> dateTime(std::string_view t) {
+    const std::size_t n = t.size();
+    const auto number = [&](std::size_t at, std::size_t count, int &out) {
+        int v = 0;
+        for (std::size_t i = at; i < at + count; ++i) {
+            if (t[i] < '0' || t[i] > '9') return false;
+            v = v * 10 + (t[i] - '0');
+        }
+        out = v;
+        return true;
+    };
+    int year, month, day, hour, minute, second;
+    if (n < 20 || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':' ||
+        !number(0, 4, year) || !number(5, 2, month) || !number(8, 2, day) || !number(11, 2, hour) ||
+        !number(14, 2, minute) || !number(17, 2, second))
+        return Instant::parseIso(t);
+    std::size_t at = 19;
+    qint64 fraction = 0;
+    if (t[at] == '.') {
+        const std::size_t first = ++at;
+        while (at < n && t[at] >= '0' && t[at] <= '9') {
+            if (at - first < 6) fraction = fraction * 10 + (t[at] - '0');
+            ++at;
+        }
+        if (at == first) return Instant::parseIso(t);
+        for (std::size_t kept = std::min<std::size_t>(at - first, 6); kept < 6; ++kept)
+            fraction *= 10;
+    }
+    int offset = 0;
+    if (at + 1 == n && t[at] == 'Z') {
+    } else if (at + 6 == n && (t[at] == '+' || t[at] == '-') && t[at + 3] == ':') {
+        int hours, minutes;
+        if (!number(at + 1, 2, hours) || !number(at + 4, 2, minutes)) return Instant::parseIso(t);
+        offset = (hours * 3600 + minutes * 60) * (t[at] == '-' ? -1 : 1);
+    } else {
+        return Instant::parseIso(t);
+    }
+    if (year < 1 || !QDate::isValid(year, month, day) || hour > 23 || minute > 59 || second > 59)
+        return Instant::parseIso(t);
+    const qint64 seconds = daysFromCivil(year, month, day) * 86'400 + hour * 3600 + minute * 60 + second - offset;
+    return Instant::fromMicros(seconds * 1'000'000 + fraction, true);
+}
+
 // Equality of short texts such as keys, a word at a time and without a call.
 [[gnu::always_inline]] inline bool same(std::string_view a, std::string_view b) {
     const std::size_t n = a.size();
@@ -554,7 +602,7 @@ private:
                 ok = text(m.validationStatus, e);
                 break;
             case validatedAt:
-                if (e.kind == Kind::text) m.validatedAt = Instant::parseIso(bytes(e));
+                if (e.kind == Kind::text) m.validatedAt = dateTime(bytes(e));
                 else ok = false;
                 break;
             case agency:
@@ -586,7 +634,7 @@ private:
             return freshText(d.id, e);
         case fStartedAt: {
             if (e.kind != Kind::text) return false;
-            const auto started = Instant::parseIso(bytes(e));
+            const auto started = dateTime(bytes(e));
             if (!started) return false;
             d.startedAt = *started;
             return true;
@@ -621,7 +669,7 @@ private:
             return text(d.visibility, e);
         case fCreatedAt:
             if (e.kind != Kind::text) return false;
-            d.createdAt = Instant::parseIso(bytes(e));
+            d.createdAt = dateTime(bytes(e));
             return true;
         case fOwnerName:
             return text(d.ownerName, e);
