@@ -135,25 +135,23 @@ public:
         e.at = quint32(at - m_source);
         e.size = quint32(size);
         if (isKey && m_open.empty()) {
-            e.field = quint16(fieldOf({at, size}, m_scanHint));
-            m_scanHint = e.field + 1;
+            e.field = quint16(fieldOf({at, size}, m_scanHint)); // the hint past it when found
+            if (m_scanHint == fieldCount) m_scanHint = 0;
         }
         return true;
     }
     // The row's key the service writes next, where the scan stands at a row's own key:
     // a scan that finds its bytes there takes it as that key without reading it as text.
-    std::optional<std::pair<std::string_view, int>> expectedKey() const {
-        if (!inRow() || !m_open.empty()) return std::nullopt;
-        const int field = m_scanHint % fieldCount;
-        return std::pair{kKeys[field], field};
-    }
+    // Its field, or -1; keyOf gives its bytes.
+    int expectedKey() const { return inRow() && m_open.empty() ? m_scanHint : -1; }
+    static std::string_view keyOf(int field) { return kKeys[field]; }
     bool rowKey(const char *at, std::size_t size, int field) {
         Event &e = m_tape.add(Kind::key);
         e.inSource = true;
         e.at = quint32(at - m_source);
         e.size = quint32(size);
         e.field = quint16(field);
-        m_scanHint = field + 1;
+        m_scanHint = field + 1 == fieldCount ? 0 : field + 1;
         return true;
     }
     // The bytes of the list just opened, from its bracket to past its closing one.
@@ -806,7 +804,7 @@ private:
     static unsigned uchar(char c) { return static_cast<unsigned char>(c); }
     static bool digit(char c) { return c >= '0' && c <= '9'; }
 
-    void skipBlanks() {
+    [[gnu::always_inline]] void skipBlanks() {
         // The service writes none: one comparison finds a byte that is not one.
         while (m_at != m_end && uchar(*m_at) <= ' ' && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
             ++m_at;
@@ -875,9 +873,9 @@ private:
     }
     // The row's next key as the service writes it, taken whole when its bytes stand there.
     bool knownKey() {
-        const auto expected = m_rows.expectedKey();
-        if (!expected) return false;
-        const auto [key, field] = *expected;
+        const int field = m_rows.expectedKey();
+        if (field < 0) return false;
+        const std::string_view key = DiveRowsReader::keyOf(field);
         const std::size_t n = key.size();
         if (std::size_t(m_end - m_at) < n + 2 || m_at[n + 1] != '"' || !same(key, {m_at + 1, n})) return false;
         m_rows.rowKey(m_at + 1, n, field);
