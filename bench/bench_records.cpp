@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -96,9 +98,17 @@ double best(const std::vector<double> &v) {
 
 } // namespace
 
-int main() {
+int main(int argc, char **argv) {
     const std::string text = buildText();
     const QByteArray bytes = QByteArray::fromStdString(text);
+    // "--decode-only N": N pages read the client's way and nothing else, for a profiler.
+    if (argc == 3 && std::string_view(argv[1]) == "--decode-only") {
+        const int pages = std::atoi(argv[2]);
+        std::size_t rows = 0;
+        for (int i = 0; i < pages; ++i)
+            rows += std::size_t(DiveListResult::fromAnswer(bytes).items.size());
+        return rows == std::size_t(pages) * kRows ? 0 : 1;
+    }
     std::vector<double> baselineTimes;
     std::vector<double> rawTimes;
     std::vector<double> fullTimes;

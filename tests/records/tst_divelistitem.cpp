@@ -188,6 +188,51 @@ private Q_SLOTS:
             << one(R"("created_at":"yesterday","max_depth_m":18,"site_longitude":-9223372036854775808,)"
                    R"("party":[{"validated_at":5},{"validated_at":"soon"}])")
             << QString();
+        QTest::newRow("numbers at the edges of plain digits")
+            << one(R"("number":-0,"duration_s":999999999999999999,"sac_ml_min":-1000000000000000000,)"
+                   R"("heart_count":1234567890123456789,"site_latitude":-0.0,"site_longitude":0.1000000000000001,)"
+                   R"("max_depth_m":123456789012345.6,"instructor_id":0.30000000000000004,"owner_id":1.5e1,)"
+                   R"("divemaster_id":0.0000000000000000000001,"trip_id":-12.50)")
+            << QString();
+        {
+            // The same list bytes in rows after each other, under keys that read them apart.
+            const QByteArray lists = R"("buddy_ids":[null,7,"b"],"buddy_names":[null,7,"b"],"confirmed_roles":[null,7,"b"],)"
+                                     R"("party":[{"buddy_id":"b","role":"buddy"},"x"])";
+            const QByteArray swapped = R"("buddy_ids":[null,7,"b"],"buddy_names":[null,7,"b"],"confirmed_roles":[null,7,"b"],)"
+                                       R"("party":[{"buddy_id":"b","role":"buddy"},"x"],"party":[null,7,"b"])";
+            const QByteArray start = R"({"id":"d1","started_at":"2024-05-01T08:30:00Z",)";
+            QTest::newRow("lists repeated from row to row")
+                << "{\"items\":[" + start + lists + "}," + start + lists + "}," + start + swapped + "}," + start +
+                       R"("buddy_ids":[{"role":"buddy"}],"party":[{"buddy_id":"b","role":"buddy"},"x"],"number":"x"},)" +
+                       start + lists + "}]}"
+                << item + R"("number" must be an integer, got text)";
+            QTest::newRow("lists repeated, every row read")
+                << "{\"items\":[" + start + lists + "}," + start + swapped + "}," + start + lists + R"(,"party":[]},)" +
+                       start + lists + "}]}"
+                << QString();
+        }
+        {
+            // Date-times in and beside the form the service writes, local ones among them.
+            const QList<QByteArray> moments = {
+                "2024-02-29T23:59:59.1234567-12:30", "1969-12-31T23:59:59.999999+00:01", "0001-01-01T00:00:00Z",
+                "2024-05-01T08:30:00+99:99", "2024-05-01T08:30:00.5Z", "2024-05-01T08:30:00,5Z",
+                "2024-05-01T08:30:00z", "2024-05-01T08:30:00+0200", "2024-05-01T08:30:00", "2024-05-01T08:30:00.123",
+                "2024-05-01 08:30:00Z", "2024-05-01T08:30:00 Z"};
+            const QList<QByteArray> refused = {"2023-02-29T10:00:00Z", "2024-05-01T24:00:00Z", "2024-05-01T08:60:00Z",
+                                               "2024-05-01T08:30:60Z", "0000-01-01T00:00:00Z", "2024-05-01T08:30:00.Z",
+                                               "2024-05-01T08:30:00+02:0x", "2024-13-01T08:30:00Z", "2024-05-01T08:30:00Q"};
+            QByteArray page = "{\"items\":[";
+            for (const QByteArray &at : moments + refused)
+                page += "{\"id\":\"d\",\"started_at\":\"2024-05-01T08:30:00Z\",\"created_at\":\"" + at +
+                        "\",\"party\":[{\"validated_at\":\"" + at + "\"}]},";
+            for (const QByteArray &at : moments)
+                page += "{\"id\":\"d\",\"started_at\":\"" + at + "\"},";
+            page.chop(1);
+            QTest::newRow("date-times in and beside the service's form") << page + "]}" << QString();
+            QTest::newRow("a start the service's form refuses")
+                << rows(R"({"id":"d1","started_at":"2023-02-29T10:00:00+01:00"})")
+                << item + R"("started_at" is not a date-time, got text)";
+        }
         QTest::newRow("texts with escapes and beyond ASCII")
             << one("\"site_name\":\"Z\\u00fcrich \\ud83d\\udc1f \\\"reef\\\"\\n\",\"notes\":"
                    "\"\xc3\x86r\xc3\xb8 \xe2\x80\x94 \xe7\x8f\x8a\xe7\x91\x9a\",\"trip_name\":\"\"")

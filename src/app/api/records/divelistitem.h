@@ -71,6 +71,8 @@ struct DiveListItem {
 
     bool operator==(const DiveListItem &) const = default;
 };
+// Its members hold no pointer into themselves: a list of rows grows by moving bytes.
+Q_DECLARE_TYPEINFO(DiveListItem, Q_RELOCATABLE_TYPE);
 
 // One page of the dive list. Cached rows come whole, not as a page; a caller that pages
 // stops at such a result.

@@ -4,11 +4,15 @@
 #include "api/json/jsonfull.h"
 #include "api/json/jsonread.h"
 #include "data/jsonparse.h"
+#include "../../../common/civildate.h"
 #include "l10n/uicopy.h"
 
+#include <QDate>
 #include <QHash>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -17,8 +21,80 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
+
+template <typename T>
+T load(const char *p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+// The date-times a page holds in the form the service writes them with a zone,
+// "YYYY-MM-DDThh:mm:ss[.digits](Z|+hh:mm|-hh:mm)", read at their fixed places; any other
+// text is left to Instant::parseIso, which reads this form to the same instant.
+std::optional<Instant> dateTime(std::string_view t) {
+    const std::size_t n = t.size();
+    const auto number = [&](std::size_t at, std::size_t count, int &out) {
+        int v = 0;
+        for (std::size_t i = at; i < at + count; ++i) {
+            if (t[i] < '0' || t[i] > '9') return false;
+            v = v * 10 + (t[i] - '0');
+        }
+        out = v;
+        return true;
+    };
+    int year, month, day, hour, minute, second;
+    if (n < 20 || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':' ||
+        !number(0, 4, year) || !number(5, 2, month) || !number(8, 2, day) || !number(11, 2, hour) ||
+        !number(14, 2, minute) || !number(17, 2, second))
+        return Instant::parseIso(t);
+    std::size_t at = 19;
+    qint64 fraction = 0;
+    if (t[at] == '.') {
+        const std::size_t first = ++at;
+        while (at < n && t[at] >= '0' && t[at] <= '9') {
+            if (at - first < 6) fraction = fraction * 10 + (t[at] - '0');
+            ++at;
+        }
+        if (at == first) return Instant::parseIso(t);
+        for (std::size_t kept = std::min<std::size_t>(at - first, 6); kept < 6; ++kept)
+            fraction *= 10;
+    }
+    int offset = 0;
+    if (at + 1 == n && t[at] == 'Z') {
+    } else if (at + 6 == n && (t[at] == '+' || t[at] == '-') && t[at + 3] == ':') {
+        int hours, minutes;
+        if (!number(at + 1, 2, hours) || !number(at + 4, 2, minutes)) return Instant::parseIso(t);
+        offset = (hours * 3600 + minutes * 60) * (t[at] == '-' ? -1 : 1);
+    } else {
+        return Instant::parseIso(t);
+    }
+    if (year < 1 || !QDate::isValid(year, month, day) || hour > 23 || minute > 59 || second > 59)
+        return Instant::parseIso(t);
+    const qint64 seconds = daysFromCivil(year, month, day) * 86'400 + hour * 3600 + minute * 60 + second - offset;
+    return Instant::fromMicros(seconds * 1'000'000 + fraction, true);
+}
+
+// Equality of short texts such as keys, a word at a time and without a call.
+[[gnu::always_inline]] inline bool same(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    const char *p = a.data(), *q = b.data();
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8)
+            if (load<std::uint64_t>(p + i) != load<std::uint64_t>(q + i)) return false;
+        return load<std::uint64_t>(p + n - 8) == load<std::uint64_t>(q + n - 8);
+    }
+    if (n >= 4) return load<std::uint32_t>(p) == load<std::uint32_t>(q) &&
+                       load<std::uint32_t>(p + n - 4) == load<std::uint32_t>(q + n - 4);
+    for (std::size_t i = 0; i < n; ++i)
+        if (p[i] != q[i]) return false;
+    return true;
+}
 
 // The rows of a dive list page straight from the answer's text. Each row's events are
 // kept on a tape (its texts in one buffer, both reused from row to row); a row whose keys
@@ -35,24 +111,15 @@ public:
     bool null() override { return put(Kind::null); }
     bool boolean(bool value) override { return put(value ? Kind::yes : Kind::no); }
     bool integer(qint64 value) override {
-        if (!inRow()) return true;
-        Event e{Kind::integer};
-        e.integer = value;
-        m_tape.push_back(e);
+        if (inRow()) m_tape.add(Kind::integer).integer = value;
         return true;
     }
     bool unsignedInteger(quint64 value) override {
-        if (!inRow()) return true;
-        Event e{Kind::unsignedInteger};
-        e.unsignedInteger = value;
-        m_tape.push_back(e);
+        if (inRow()) m_tape.add(Kind::unsignedInteger).unsignedInteger = value;
         return true;
     }
     bool real(double value) override {
-        if (!inRow()) return true;
-        Event e{Kind::real};
-        e.real = value;
-        m_tape.push_back(e);
+        if (inRow()) m_tape.add(Kind::real).real = value;
         return true;
     }
     bool text(std::string_view value) override { return putText(Kind::text, value); }
@@ -63,12 +130,40 @@ public:
     void readFrom(const char *source) { m_source = source; }
     bool sourceText(bool isKey, const char *at, std::size_t size) {
         if (!inRow()) return true;
-        Event e{isKey ? Kind::key : Kind::text};
+        Event &e = m_tape.add(isKey ? Kind::key : Kind::text);
         e.inSource = true;
         e.at = quint32(at - m_source);
         e.size = quint32(size);
-        m_tape.push_back(e);
+        if (isKey && m_open.empty()) {
+            e.field = quint16(fieldOf({at, size}, m_scanHint)); // the hint past it when found
+            if (m_scanHint == fieldCount) m_scanHint = 0;
+        }
         return true;
+    }
+    // The row's key the service writes next, where the scan stands at a row's own key:
+    // a scan that finds its bytes there takes it as that key without reading it as text.
+    // Its field, or -1; keyOf gives its bytes.
+    int expectedKey() const { return inRow() && m_open.empty() ? m_scanHint : -1; }
+    static std::string_view keyOf(int field) { return kKeys[field]; }
+    bool rowKey(const char *at, std::size_t size, int field) {
+        Event &e = m_tape.add(Kind::key);
+        e.inSource = true;
+        e.at = quint32(at - m_source);
+        e.size = quint32(size);
+        e.field = quint16(field);
+        m_scanHint = field + 1 == fieldCount ? 0 : field + 1;
+        return true;
+    }
+    // The bytes of the list just opened, from its bracket to past its closing one.
+    void listFrom(const char *at) {
+        if (inRow() && !m_open.empty()) {
+            Event &e = m_tape[m_open.back()];
+            e.inSource = true;
+            e.source.from = quint32(at - m_source);
+        }
+    }
+    void listTo(const char *past) {
+        if (inRow() && !m_open.empty()) m_tape[m_open.back()].source.to = quint32(past - m_source);
     }
     bool unescapedText(bool isKey, std::string_view value) { return putText(isKey ? Kind::key : Kind::text, value); }
     bool startObject() override { return open(Kind::object); }
@@ -84,46 +179,95 @@ public:
     bool endArray() override { return close(); }
 
 private:
+    static constexpr quint16 kNoField = 255;
     enum class Kind : quint8 { null, yes, no, integer, unsignedInteger, real, text, key, object, array };
+    struct Bytes {
+        quint32 from, to;
+    };
     struct Event {
-        explicit Event(Kind k)
-            : kind(k) {}
-        Kind kind;
-        bool inSource = false; // a text's bytes in the answer, else in m_texts
-        quint32 at = 0;   // a text's or key's first byte
-        quint32 size = 0; // its length; for an object or array, the index past its last event
+        Kind kind = Kind::null;
+        // A text's bytes in the answer, else in m_texts; a list's bytes known in the answer.
+        bool inSource = false;
+        // A row's own key's field, when the scan found it. Not a byte: a store of a byte may
+        // alias any other value, and the scan's position would be read back after each.
+        quint16 field = kNoField;
+        quint32 size = 0; // a text's length; for an object or array, the index past its last event
         union {
+            quint32 at = 0; // a text's or key's first byte
             qint64 integer;
             quint64 unsignedInteger;
-            double real = 0;
+            double real;
+            Bytes source; // a list's, when inSource
         };
+    };
+    // The row's events, reused from row to row; an event is added in place.
+    class Tape {
+    public:
+        [[gnu::always_inline]] Event &add(Kind kind) {
+            if (m_size == m_events.size()) [[unlikely]]
+                grow();
+            Event &e = m_events[m_size++];
+            e.kind = kind;
+            e.inSource = false;
+            e.field = kNoField;
+            return e;
+        }
+        std::size_t size() const { return m_size; }
+        void clear() { m_size = 0; }
+        Event &operator[](std::size_t i) { return m_events[i]; }
+        const Event &operator[](std::size_t i) const { return m_events[i]; }
+
+    private:
+        void grow() { m_events.resize(std::max<std::size_t>(256, 2 * m_events.size())); }
+        std::vector<Event> m_events;
+        std::size_t m_size = 0;
+    };
+
+    // Lists repeat from row to row as well (a party, its roles, the names of regular
+    // buddies): a list read once is shared by every row whose list has the same bytes.
+    // Only lists whose bytes stand in the answer are shared; the same bytes read the same.
+    template <typename List>
+    class Shared {
+    public:
+        const List *find(std::string_view bytes) const {
+            if (bytes.empty()) return nullptr;
+            const auto found = m_lists.constFind(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
+            return found == m_lists.cend() ? nullptr : &*found;
+        }
+        void keep(std::string_view bytes, const List &list) {
+            if (!bytes.empty() && m_lists.size() < kMost) m_lists.insert(QByteArray(bytes.data(), qsizetype(bytes.size())), list);
+        }
+
+    private:
+        static constexpr qsizetype kMost = 1024;
+        QHash<QByteArray, List> m_lists;
     };
 
     // Depth 1 is the list itself; a row is an object right inside it.
     bool inRow() const { return m_rowOpen && !failure; }
 
     bool put(Kind kind) {
-        if (inRow()) m_tape.push_back(Event{kind});
+        if (inRow()) m_tape.add(kind);
         return true;
     }
     bool putText(Kind kind, std::string_view value) {
         if (!inRow()) return true;
-        Event e{kind};
+        Event &e = m_tape.add(kind);
         e.at = quint32(m_texts.size());
         e.size = quint32(value.size());
         m_texts.append(value);
-        m_tape.push_back(e);
         return true;
     }
     bool open(Kind kind) {
         ++m_depth;
         if (m_depth == 2 && kind == Kind::object) {
             m_rowOpen = true;
+            m_scanHint = 0;
             m_tape.clear();
             m_texts.clear();
         } else if (inRow()) {
             m_open.push_back(m_tape.size());
-            m_tape.push_back(Event{kind});
+            m_tape.add(kind);
         }
         return true;
     }
@@ -141,6 +285,11 @@ private:
 
     const char *begin(const Event &e) const { return (e.inSource ? m_source : m_texts.data()) + e.at; }
     std::string_view bytes(const Event &e) const { return {begin(e), e.size}; }
+    // A list's bytes in the answer; none when they are not known there or too long to share.
+    std::string_view listBytes(const Event &list) const {
+        if (!list.inSource || list.source.to - list.source.from > kSharedListLength) return {};
+        return {m_source + list.source.from, list.source.to - list.source.from};
+    }
     QString fresh(const Event &e) const { return QString::fromUtf8(begin(e), qsizetype(e.size)); }
     // A page repeats most of its texts (its sites, buddies, roles, trips): one QString
     // for each short text, shared by every row that holds it, saves most of the
@@ -154,7 +303,7 @@ private:
         const unsigned slot = (e.size * 31u + uchar(p[0]) * 7u + uchar(p[e.size / 2]) * 3u + uchar(p[e.size - 1])) %
                               kRecentTexts;
         Recent &recent = m_recent[slot];
-        if (recent.bytes.size() == e.size && std::memcmp(recent.bytes.data(), p, e.size) == 0) return recent.text;
+        if (same(recent.bytes, {p, e.size})) return recent.text;
         const auto found = m_shared.constFind(QByteArray::fromRawData(p, qsizetype(e.size)));
         QString made = found != m_shared.cend() ? *found : fresh(e);
         if (found == m_shared.cend() && m_shared.size() < kSharedTexts)
@@ -276,11 +425,11 @@ private:
 
     // The service writes the keys in one order: the key after the last one found is
     // tried first, then those after it (a key left out), then the rest.
-    Field fieldOf(std::string_view name) {
+    static Field fieldOf(std::string_view name, int &hint) {
         for (int n = 0; n < fieldCount; ++n) {
-            const int f = (m_hint + n) % fieldCount;
-            if (kKeys[f] == name) {
-                m_hint = f + 1;
+            const int f = (hint + n) % fieldCount;
+            if (same(kKeys[f], name)) {
+                hint = f + 1;
                 return Field(f);
             }
         }
@@ -294,7 +443,8 @@ private:
         m_hint = 0;
         const std::size_t end = m_tape.size();
         for (std::size_t i = 0; i < end;) {
-            const Field field = fieldOf(bytes(m_tape[i++]));
+            const Event &k = m_tape[i++];
+            const Field field = k.field != kNoField ? Field(k.field) : fieldOf(bytes(k), m_hint);
             const std::size_t at = i;
             i = next(at);
             if (field == fOther) continue;
@@ -356,9 +506,20 @@ private:
         return into.has_value();
     }
     // A list of scalars in their text form; a null element gives `nullText`.
-    bool texts(QStringList &into, std::size_t at, const QString &nullText) const {
+    bool texts(QStringList &into, std::size_t at, const QString &nullText, Shared<QStringList> &shared) const {
         const Event &list = m_tape[at];
         if (list.kind != Kind::array) return false;
+        const std::string_view whole = listBytes(list);
+        if (const QStringList *found = shared.find(whole)) {
+            into = *found;
+            return true;
+        }
+        if (!readTexts(into, at, nullText)) return false;
+        shared.keep(whole, into);
+        return true;
+    }
+    bool readTexts(QStringList &into, std::size_t at, const QString &nullText) const {
+        const Event &list = m_tape[at];
         into.reserve(qsizetype(list.size - at - 1));
         for (std::size_t i = at + 1; i < list.size; ++i) {
             const Event &e = m_tape[i];
@@ -375,6 +536,17 @@ private:
     bool party(QList<PartyMember> &into, std::size_t at) const {
         const Event &list = m_tape[at];
         if (list.kind != Kind::array) return false;
+        const std::string_view whole = listBytes(list);
+        if (const QList<PartyMember> *found = m_parties.find(whole)) {
+            into = *found;
+            return true;
+        }
+        if (!readParty(into, at)) return false;
+        m_parties.keep(whole, into);
+        return true;
+    }
+    bool readParty(QList<PartyMember> &into, std::size_t at) const {
+        const Event &list = m_tape[at];
         for (std::size_t i = at + 1; i < list.size; i = next(i)) {
             if (m_tape[i].kind != Kind::object) continue; // not a member: skipped, as the tree's reader does
             PartyMember m;
@@ -401,7 +573,7 @@ private:
             i = next(i);
             int bit = 0;
             for (const auto &[keyName, keyBit] : keys)
-                if (keyName == k) {
+                if (same(keyName, k)) {
                     bit = keyBit;
                     break;
                 }
@@ -428,7 +600,7 @@ private:
                 ok = text(m.validationStatus, e);
                 break;
             case validatedAt:
-                if (e.kind == Kind::text) m.validatedAt = Instant::parseIso(bytes(e));
+                if (e.kind == Kind::text) m.validatedAt = dateTime(bytes(e));
                 else ok = false;
                 break;
             case agency:
@@ -460,7 +632,7 @@ private:
             return freshText(d.id, e);
         case fStartedAt: {
             if (e.kind != Kind::text) return false;
-            const auto started = Instant::parseIso(bytes(e));
+            const auto started = dateTime(bytes(e));
             if (!started) return false;
             d.startedAt = *started;
             return true;
@@ -495,14 +667,14 @@ private:
             return text(d.visibility, e);
         case fCreatedAt:
             if (e.kind != Kind::text) return false;
-            d.createdAt = Instant::parseIso(bytes(e));
+            d.createdAt = dateTime(bytes(e));
             return true;
         case fOwnerName:
             return text(d.ownerName, e);
         case fBuddyIds:
-            return texts(d.buddyIds, at, QString());
+            return texts(d.buddyIds, at, QString(), m_idLists);
         case fBuddyNames:
-            return texts(d.buddyNames, at, QStringLiteral("null"));
+            return texts(d.buddyNames, at, QStringLiteral("null"), m_textLists);
         case fInstructorId:
             return anyText(d.instructorId, e);
         case fInstructorName:
@@ -518,7 +690,7 @@ private:
         case fParty:
             return party(d.party, at);
         case fConfirmedRoles:
-            return texts(d.confirmedRoles, at, QStringLiteral("null"));
+            return texts(d.confirmedRoles, at, QStringLiteral("null"), m_textLists);
         case fCategoryId:
             return anyText(d.categoryId, e);
         case fCategoryName:
@@ -545,12 +717,16 @@ private:
         return false;
     }
 
-    std::vector<Event> m_tape;
+    Tape m_tape;
     std::string m_texts;
     const char *m_source = nullptr;
     static constexpr quint32 kSharedLength = 48;
     static constexpr qsizetype kSharedTexts = 4096;
     mutable QHash<QByteArray, QString> m_shared;
+    static constexpr quint32 kSharedListLength = 512;
+    mutable Shared<QStringList> m_idLists;   // a null element is an empty text
+    mutable Shared<QStringList> m_textLists; // a null element is "null"
+    mutable Shared<QList<PartyMember>> m_parties;
     struct Recent {
         std::string bytes;
         QString text;
@@ -561,6 +737,7 @@ private:
     int m_depth = 0;
     bool m_rowOpen = false;
     int m_hint = 0;
+    int m_scanHint = 0;
 };
 
 // A quick first reading of the page, for the answers the service writes: the rows go to
@@ -617,6 +794,8 @@ public:
         skipBlanks();
         if (m_at != m_end || m_rows.failure) return false;
         page.items = std::move(m_rows.rows);
+        // The first row was much shorter than the rest: the room left over goes back.
+        if (page.items.capacity() > 2 * page.items.size() + 16) page.items.squeeze();
         page.total = count ? *count : page.items.size();
         return true;
     }
@@ -625,8 +804,10 @@ private:
     static unsigned uchar(char c) { return static_cast<unsigned char>(c); }
     static bool digit(char c) { return c >= '0' && c <= '9'; }
 
-    void skipBlanks() {
-        while (m_at != m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t')) ++m_at;
+    [[gnu::always_inline]] void skipBlanks() {
+        // The service writes none: one comparison finds a byte that is not one.
+        while (m_at != m_end && uchar(*m_at) <= ' ' && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
+            ++m_at;
     }
     // 1 at the next item, 0 past the closing bracket, -1 for anything else.
     int afterItem(char close) {
@@ -645,6 +826,8 @@ private:
     // `depth` containers are open around the value.
     bool value(int depth) {
         if (m_at == m_end) return false;
+        // Texts first: most values are.
+        if (*m_at == '"') return text(false);
         switch (*m_at) {
         case '{':
             return depth < kJsonMaxDepth && object(depth + 1);
@@ -663,7 +846,7 @@ private:
         }
     }
     bool literal(std::string_view word) {
-        if (std::size_t(m_end - m_at) < word.size() || std::string_view(m_at, word.size()) != word) return false;
+        if (std::size_t(m_end - m_at) < word.size() || std::memcmp(m_at, word.data(), word.size()) != 0) return false;
         m_at += word.size();
         return true;
     }
@@ -676,7 +859,8 @@ private:
             return !m_emit || m_rows.endObject();
         }
         for (;;) {
-            if (m_at == m_end || *m_at != '"' || !text(true)) return false;
+            if (m_at == m_end || *m_at != '"') return false;
+            if (!(m_emit && knownKey()) && !text(true)) return false;
             skipBlanks();
             if (m_at == m_end || *m_at != ':') return false;
             ++m_at;
@@ -687,31 +871,85 @@ private:
             if (next == 0) return !m_emit || m_rows.endObject();
         }
     }
+    // The row's next key as the service writes it, taken whole when its bytes stand there.
+    bool knownKey() {
+        const int field = m_rows.expectedKey();
+        if (field < 0) return false;
+        const std::string_view key = DiveRowsReader::keyOf(field);
+        const std::size_t n = key.size();
+        if (std::size_t(m_end - m_at) < n + 2 || m_at[n + 1] != '"' || !same(key, {m_at + 1, n})) return false;
+        m_rows.rowKey(m_at + 1, n, field);
+        m_at += n + 2;
+        return true;
+    }
     bool array(int depth) {
-        ++m_at;
-        if (m_emit) m_rows.startArray();
+        const char *from = m_at++;
+        if (m_emit) {
+            m_rows.startArray();
+            m_rows.listFrom(from);
+        }
         skipBlanks();
         if (m_at != m_end && *m_at == ']') {
             ++m_at;
-            return !m_emit || m_rows.endArray();
+            return !m_emit || endList();
         }
-        for (;;) {
+        const bool rows = m_emit && depth == 2;
+        for (int read = 1;; ++read) {
             if (!value(depth)) return false;
+            if (rows && (read == 1 || read == kSampleRows)) expectRows(from, read);
             const int next = afterItem(']');
             if (next < 0) return false;
-            if (next == 0) return !m_emit || m_rows.endArray();
+            if (next == 0) return !m_emit || endList();
         }
     }
+    // Room for as many rows as the rest of the text holds of the size of the rows read so
+    // far, and an eighth more, so that the list does not move its rows as it grows; told
+    // after the first row and again after a few more. Not for rows too small to tell.
+    static constexpr int kSampleRows = 16;
+    void expectRows(const char *list, int read) {
+        constexpr std::ptrdiff_t kTellingRow = 256;
+        const std::ptrdiff_t size = (m_at - list) / read;
+        if (size < kTellingRow) return;
+        const std::ptrdiff_t rest = (m_end - m_at) / size;
+        m_rows.rows.reserve(qsizetype(read + rest + rest / 8));
+    }
+    bool endList() {
+        m_rows.listTo(m_at);
+        return m_rows.endArray();
+    }
 
-    // Whether none of the eight bytes at `p` ends a run of plain characters.
-    static bool plainWord(const char *p) {
+    // How many of the bytes from `p` on are plain characters (printable ASCII but the quote
+    // and the backslash), looking at one block of them: a whole block when all are.
+#if defined(__SSE2__)
+    static constexpr std::ptrdiff_t kBlock = 16;
+    static unsigned plainRun(const char *p) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // As signed bytes, the control characters and every byte from 0x80 on are below 0x20.
+        const __m128i stops = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
+                                           _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+        const unsigned mask = unsigned(_mm_movemask_epi8(stops));
+        return mask ? unsigned(__builtin_ctz(mask)) : 16u;
+    }
+#else
+    static constexpr std::ptrdiff_t kBlock = 8;
+    static unsigned plainRun(const char *p) {
         std::uint64_t word;
         std::memcpy(&word, p, sizeof word);
+        if constexpr (std::endian::native != std::endian::little) {
+            unsigned n = 0;
+            while (n < 8 && plainByte(p[n])) ++n;
+            return n;
+        }
         constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+        // Exact at the lowest byte it marks, which is all that is read of it.
         const auto below = [](std::uint64_t x, std::uint64_t n) { return (x - ones * n) & ~x & highs; };
         const std::uint64_t quote = word ^ (ones * '"'), backslash = word ^ (ones * '\\');
-        return ((word & highs) | below(word, 0x20) | below(quote, 1) | below(backslash, 1)) == 0;
+        const std::uint64_t mask = (word & highs) | below(word, 0x20) | below(quote, 1) | below(backslash, 1);
+        return mask ? unsigned(std::countr_zero(mask)) / 8 : 8u;
     }
+#endif
+    static bool plainByte(char c) { return uchar(c) >= 0x20 && uchar(c) < 0x80 && c != '"' && c != '\\'; }
     bool continuation(std::ptrdiff_t offset, unsigned low = 0x80, unsigned high = 0xBF) const {
         return m_end - m_at > offset && uchar(m_at[offset]) >= low && uchar(m_at[offset]) <= high;
     }
@@ -749,14 +987,19 @@ private:
     bool plainString(std::string_view &out) {
         const char *begin = ++m_at;
         for (;;) {
-            while (m_end - m_at >= 8 && plainWord(m_at))
-                m_at += 8;
-            while (m_at != m_end && uchar(*m_at) >= 0x20 && uchar(*m_at) < 0x80 && *m_at != '"' && *m_at != '\\') ++m_at;
-            if (m_at == m_end) return false;
-            const unsigned c = uchar(*m_at);
-            if (c == '"') {
-                out = std::string_view(begin, std::size_t(m_at - begin));
-                ++m_at;
+            const char *at = m_at;
+            while (m_end - at >= kBlock) {
+                const unsigned run = plainRun(at);
+                at += run;
+                if (run < unsigned(kBlock)) break;
+            }
+            while (at != m_end && plainByte(*at)) ++at;
+            m_at = at;
+            if (at == m_end) return false;
+            const unsigned c = uchar(*at);
+            if (c == '"') [[likely]] {
+                out = std::string_view(begin, std::size_t(at - begin));
+                m_at = at + 1;
                 return true;
             }
             if (c < 0x80 || !multiByte()) return false; // a control character or an escape
@@ -787,42 +1030,68 @@ private:
     }
     bool number() {
         const char *begin = m_at;
+        const char *at = m_at;
         bool negative = false, integral = true;
-        if (*m_at == '-') {
+        if (*at == '-') {
             negative = true;
-            ++m_at;
+            ++at;
         }
-        if (m_at == m_end || !digit(*m_at)) return false;
-        if (*m_at == '0')
-            ++m_at;
+        if (at == m_end || !digit(*at)) return false;
+        // The digits as they come, for the common numbers that need no general conversion.
+        std::uint64_t digits = 0;
+        int count = 0, scale = 0;
+        const auto take = [&](char c) {
+            if (count < 19) digits = digits * 10 + std::uint64_t(c - '0');
+            ++count;
+        };
+        if (*at == '0')
+            ++at;
         else
-            while (m_at != m_end && digit(*m_at)) ++m_at;
-        if (m_at != m_end && *m_at == '.') {
+            while (at != m_end && digit(*at)) take(*at++);
+        if (at != m_end && *at == '.') {
             integral = false;
-            ++m_at;
-            if (m_at == m_end || !digit(*m_at)) return false;
-            while (m_at != m_end && digit(*m_at)) ++m_at;
+            ++at;
+            if (at == m_end || !digit(*at)) return false;
+            const int before = count;
+            while (at != m_end && digit(*at)) take(*at++);
+            scale = count - before;
         }
-        if (m_at != m_end && (*m_at == 'e' || *m_at == 'E')) {
+        bool exponent = false;
+        if (at != m_end && (*at == 'e' || *at == 'E')) {
             integral = false;
-            ++m_at;
-            if (m_at != m_end && (*m_at == '+' || *m_at == '-')) ++m_at;
-            if (m_at == m_end || !digit(*m_at)) return false;
-            while (m_at != m_end && digit(*m_at)) ++m_at;
+            exponent = true;
+            ++at;
+            if (at != m_end && (*at == '+' || *at == '-')) ++at;
+            if (at == m_end || !digit(*at)) return false;
+            while (at != m_end && digit(*at)) ++at;
+        }
+        m_at = at;
+        if (integral && count <= 18) {
+            // Fewer than 19 digits always fit, either sign.
+            if (!m_emit) return true;
+            return negative ? m_rows.integer(-qint64(digits)) : m_rows.unsignedInteger(digits);
+        }
+        // A decimal of at most 15 digits and a small scale is exact as a double and its
+        // quotient by a power of ten is rounded once, as the general conversion rounds it.
+        if (!integral && !exponent && count <= 15 && scale <= 22) {
+            static constexpr double tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+            const double v = double(digits) / tens[scale];
+            return !m_emit || m_rows.real(negative ? -v : v);
         }
         if (integral && negative) {
             qint64 v = 0;
-            const auto [end, error] = std::from_chars(begin, m_at, v);
-            return error == std::errc() && end == m_at && (!m_emit || m_rows.integer(v));
+            const auto [end, error] = std::from_chars(begin, at, v);
+            return error == std::errc() && end == at && (!m_emit || m_rows.integer(v));
         }
         if (integral) {
             quint64 v = 0;
-            const auto [end, error] = std::from_chars(begin, m_at, v);
-            return error == std::errc() && end == m_at && (!m_emit || m_rows.unsignedInteger(v));
+            const auto [end, error] = std::from_chars(begin, at, v);
+            return error == std::errc() && end == at && (!m_emit || m_rows.unsignedInteger(v));
         }
         double v = 0;
-        const auto [end, error] = std::from_chars(begin, m_at, v);
-        return error == std::errc() && end == m_at && std::isfinite(v) && (!m_emit || m_rows.real(v));
+        const auto [end, error] = std::from_chars(begin, at, v);
+        return error == std::errc() && end == at && std::isfinite(v) && (!m_emit || m_rows.real(v));
     }
 
     const char *m_at;
