@@ -8,6 +8,7 @@
 #include "widgets/season/seasonstripstate.h"
 #include "globefixture.h"
 #include "l10n/uicopy.h"
+#include "qmlharness.h"
 #include "offline/offlineengine.h"
 #include "taskwait.h"
 #include "testregistry.h"
@@ -83,6 +84,26 @@ struct PanelFixture : GlobeFixture {
 };
 
 } // namespace
+
+// Rows as the panel lists them: two dives at one site on one day, and a buddy's dive.
+constexpr const char *twoDivesOfOneDay = R"(import QtQuick
+import Pelarvinde
+Column {
+    width: 360
+    SelectionDiveRow {
+        width: parent.width; diveId: "a"; numberText: "#12"; siteText: "Blue Hole"; subText: "3 May 2025"
+        depthText: "18 m"; durationText: "42 min"; tappable: true
+    }
+    SelectionDiveRow {
+        width: parent.width; diveId: "b"; numberText: "#13"; siteText: "Blue Hole"; subText: "3 May 2025"
+        depthText: "24 m"; durationText: "38 min"; tappable: true
+    }
+    SelectionDiveRow {
+        width: parent.width; diveId: "c"; numberText: ""; siteText: "Blue Hole"; subText: "Ann"
+        depthText: ""; durationText: ""; tappable: false
+    }
+}
+)";
 
 class GlobePanelTest : public QObject {
     Q_OBJECT
@@ -418,6 +439,20 @@ private Q_SLOTS:
                  l10n::t("kindNSites", {{QStringLiteral("kind"), l10n::t("placeCity")},
                                         {QStringLiteral("count"), QStringLiteral("1")},
                                         {QStringLiteral("noun"), l10n::t("diveSiteOne")}}));
+    }
+
+    // Two dives at one site on one day are told apart by what else the rows show.
+    void aScreenReaderTellsTwoDivesOfOneDayApart() {
+        testing::QmlHarness harness(QSize(400, 300));
+        QQuickItem *root = harness.loadData(twoDivesOfOneDay);
+        QVERIFY2(root, qPrintable(harness.error()));
+        harness.settle();
+        const auto heard = [&](const char *key) {
+            return testing::nameAScreenReaderHears(testing::findKeyedItem(root, QString::fromLatin1(key)));
+        };
+        QCOMPARE(heard("panel-dive-a"), QStringLiteral("#12, Blue Hole, 3 May 2025, 18 m, 42 min"));
+        QCOMPARE(heard("panel-dive-b"), QStringLiteral("#13, Blue Hole, 3 May 2025, 24 m, 38 min"));
+        QCOMPARE(heard("panel-dive-c"), QStringLiteral("Blue Hole, Ann"));
     }
 };
 

@@ -22,7 +22,10 @@ Rectangle {
     border.color: AppTheme.surfaces.accent
     activeFocusOnTab: tappable
     Accessible.role: Accessible.Button
-    Accessible.name: siteText + " " + subText
+    // Everything the row shows, so two dives at one site on one day are told apart.
+    Accessible.name: (numberText !== "" ? numberText + ", " : "") + siteText
+                     + (subText !== "" ? ", " + subText : "") + (depthText !== "" ? ", " + depthText : "")
+                     + (durationText !== "" ? ", " + durationText : "")
     Accessible.onPressAction: if (tappable) opened(diveId)
     Keys.onReturnPressed: if (tappable) opened(diveId)
     Keys.onSpacePressed: if (tappable) opened(diveId)
