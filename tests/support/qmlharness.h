@@ -105,9 +105,11 @@ public:
     QStringList inaccessibleItems() const;
     QString shownToolTip() const { return testing::shownToolTip(window()); }
 
-    // Runs the event loop until the condition holds; false after the limit.
-    bool waitFor(const std::function<bool()> &condition, int limitMs = 5000);
-    bool waitForShown(const QString &key, int limitMs = 5000);
+    // Runs the event loop until the condition holds; false after the limit, which is as long
+    // as a journey's: on a machine of two processors running four tests, a screen that loads
+    // eighty photos took longer than five seconds.
+    bool waitFor(const std::function<bool()> &condition, int limitMs = 15'000);
+    bool waitForShown(const QString &key, int limitMs = 15'000);
 
     QImage grab();
 
